@@ -1,0 +1,89 @@
+/*
+ * Velt_Crypt: classic cryptography over NUL-terminated texts.
+ *
+ * Every function takes NUL-terminated byte strings (no character set is
+ * assumed; bytes 0x01-0xFF are ordinary bytes) and a caller-owned output
+ * buffer, and returns a CryptStatus. No function takes the size of its output
+ * buffer: each comment below states exactly how many bytes are written on
+ * success, the last of which is a NUL, and the caller sizes the buffer by that
+ * rule. On any status other than STATUS_OK the output buffer is left
+ * untouched. Inputs are read in full before the output is written, so the
+ * output buffer may be the same memory as an input.
+ *
+ * In the comments, L is the length of the first text argument and P(L, B) is
+ * the padded length for block size B: B when L < B (L = 0 included), L when L
+ * is a positive multiple of B, otherwise L rounded up to the next multiple of
+ * B. Every hexadecimal text written is uppercase; every one read may use
+ * either case.
+ *
+ * The library keeps no state: any function may be called at any time, in any
+ * order, from any number of threads at once.
+ */
+#ifndef VELT_CRYPT_H
+#define VELT_CRYPT_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(VELT_CRYPT_BUILDING)
+#define VELT_CRYPT_API __declspec(dllexport)
+#elif defined(VELT_CRYPT_STATIC)
+#define VELT_CRYPT_API
+#else
+#define VELT_CRYPT_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define VELT_CRYPT_API __attribute__((visibility("default")))
+#else
+#define VELT_CRYPT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The status every function returns: zero for success, a negative value from
+ * the list below for failure. -1 is not a status of this library. */
+typedef int32_t CryptStatus;
+
+#define STATUS_OK 0            /* success; the output buffer holds the result */
+#define STATUS_BAD_LENGTH (-2) /* an input text is empty or of a length the operation refuses */
+#define STATUS_BAD_CHARACTER (-3) /* a character outside the alphabet, or a misplaced '=' */
+#define STATUS_BAD_SIZE (-4)      /* a size parameter is out of range */
+#define STATUS_NO_MEMORY (-5)     /* working memory could not be obtained */
+#define STATUS_INVALID_VALUE (-6) /* a value fails a consistency check */
+#define STATUS_OUT_OF_RANGE (-7)  /* an RSA block, read as a number, exceeds the modulus */
+
+/* ---- AES-128 ---------------------------------------------------------- */
+
+/* Encrypts `plaintext` under `key` (any length, the empty text included).
+ * Writes 2*P(L,16) uppercase hexadecimal digits and a NUL: 2*P(L,16)+1 bytes.
+ * Returns STATUS_OK, or STATUS_NO_MEMORY. */
+VELT_CRYPT_API CryptStatus AESEncrypt(const char* plaintext, const char* key, char* output);
+
+/* Decrypts a hexadecimal `ciphertext` whose length L is a positive multiple of
+ * 32. Writes the decrypted bytes up to the first zero byte among them, then a
+ * NUL: at most L/2+1 bytes. Returns STATUS_OK, STATUS_BAD_LENGTH or
+ * STATUS_NO_MEMORY. A wrong key is not detected. */
+VELT_CRYPT_API CryptStatus AESDecrypt(const char* ciphertext, const char* key, char* output);
+
+/* ---- DES variant -------------------------------------------------- */
+
+
+/* ---- Blowfish ----------------------------------------------------- */
+
+
+/* ---- Base64 ------------------------------------------------------- */
+
+
+/* ---- Digests ------------------------------------------------------ */
+
+
+/* ---- RSA ---------------------------------------------------------- */
+
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELT_CRYPT_H */

@@ -1,0 +1,26 @@
+// Helpers every exported function shares: measuring texts and the final copy
+// into the caller's buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "velt_crypt.h"
+
+namespace velt {
+
+inline std::size_t TextLength(const char* text) noexcept { return std::strlen(text); }
+
+inline const std::uint8_t* TextBytes(const char* text) noexcept {
+  return reinterpret_cast<const std::uint8_t*>(text);
+}
+
+// The last step of every successful call: the result leaves the working
+// buffer for the caller's. memmove, since the caller's buffer may be the
+// memory of an input (already copied by then).
+inline void CopyOut(char* output, const void* result, std::size_t size) noexcept {
+  std::memmove(output, result, size);
+}
+
+}  // namespace velt

@@ -1,0 +1,27 @@
+cmake_policy(SET CMP0057 NEW)
+# Reads the dynamic symbol table of the shared library and fails when it
+# exports any name other than the thirteen functions of the interface.
+set(ALLOWED AESEncrypt AESDecrypt DESEncrypt DESDecrypt BlowFishEncrypt BlowFishDecrypt
+            Base64Encode Base64Decode MD5Encrypt SHAEncrypt RSAMakeKey RSAEncrypt RSADecrypt)
+execute_process(COMMAND nm -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE SYMBOLS RESULT_VARIABLE RC)
+if(NOT RC EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" LINES "${SYMBOLS}")
+set(FOUND "")
+foreach(LINE IN LISTS LINES)
+  if(LINE STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" NAME "${LINE}")
+  if(NOT NAME IN_LIST ALLOWED)
+    message(FATAL_ERROR "unexpected exported symbol: ${NAME}")
+  endif()
+  list(APPEND FOUND ${NAME})
+endforeach()
+if(NOT "AESEncrypt" IN_LIST FOUND OR NOT "AESDecrypt" IN_LIST FOUND)
+  message(FATAL_ERROR "AESEncrypt/AESDecrypt are not exported")
+endif()
+list(LENGTH FOUND COUNT)
+message(STATUS "exported: ${COUNT} of 13: ${FOUND}")
