@@ -69,6 +69,18 @@ VELT_CRYPT_API CryptStatus AESDecrypt(const char* ciphertext, const char* key, c
 
 /* ---- DES variant -------------------------------------------------- */
 
+/* Encrypts `plaintext` under `key` (any length, the empty text included) with
+ * the library's own DES variant; every 8-byte block is keyed by its position.
+ * Writes 2*P(L,8) uppercase hexadecimal digits and a NUL: 2*P(L,8)+1 bytes.
+ * The digits are formed from the cipher's bits and are only meant for
+ * DESDecrypt. Returns STATUS_OK, or STATUS_NO_MEMORY. */
+VELT_CRYPT_API CryptStatus DESEncrypt(const char* plaintext, const char* key, char* output);
+
+/* Decrypts a DESEncrypt text `ciphertext` whose length L is a positive multiple
+ * of 16. Writes the decrypted bytes up to the first zero byte among them, then
+ * a NUL: at most L/2+1 bytes. Returns STATUS_OK, STATUS_BAD_LENGTH or
+ * STATUS_NO_MEMORY. A wrong key is not detected. */
+VELT_CRYPT_API CryptStatus DESDecrypt(const char* ciphertext, const char* key, char* output);
 
 /* ---- Blowfish ----------------------------------------------------- */
 
