@@ -24,5 +24,17 @@ int main(void) {
   printf("AESEncrypt: %s\n", cipher);
   if (!Check("AESDecrypt", AESDecrypt(cipher, key, plain))) return EXIT_FAILURE;
   printf("AESDecrypt: %s\n", plain);
-  return strcmp(plain, text) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+  if (strcmp(plain, text) != 0) return EXIT_FAILURE;
+
+  /* ---- DES variant ---- */
+  {
+    char des_cipher[2 * 16 + 1]; /* 2*P(14,8) digits and a NUL */
+    char des_plain[16 + 1];      /* at most L/2 + 1 bytes */
+    if (!Check("DESEncrypt", DESEncrypt(text, key, des_cipher))) return EXIT_FAILURE;
+    printf("DESEncrypt: %s\n", des_cipher);
+    if (!Check("DESDecrypt", DESDecrypt(des_cipher, key, des_plain))) return EXIT_FAILURE;
+    printf("DESDecrypt: %s\n", des_plain);
+    if (strcmp(des_plain, text) != 0) return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
 }
