@@ -36,5 +36,22 @@ int main(void) {
     printf("DESDecrypt: %s\n", des_plain);
     if (strcmp(des_plain, text) != 0) return EXIT_FAILURE;
   }
+
+  /* ---- Base64 and digests ---- */
+  {
+    char base64[4 * ((14 + 2) / 3) + 1]; /* 4*ceil(L/3) characters and a NUL */
+    char decoded[3 * 20 / 4 + 1];        /* 3L/4 - n bytes and a NUL */
+    char md5[33];                        /* 32 digits and a NUL */
+    char sha[129];                       /* 128 digits and a NUL */
+    if (!Check("Base64Encode", Base64Encode(text, base64))) return EXIT_FAILURE;
+    printf("Base64Encode: %s\n", base64);
+    if (!Check("Base64Decode", Base64Decode(base64, decoded))) return EXIT_FAILURE;
+    printf("Base64Decode: %s\n", decoded);
+    if (!Check("MD5Encrypt", MD5Encrypt(text, md5))) return EXIT_FAILURE;
+    printf("MD5Encrypt:   %s\n", md5);
+    if (!Check("SHAEncrypt", SHAEncrypt(text, sha))) return EXIT_FAILURE;
+    printf("SHAEncrypt:   %s\n", sha);
+    if (strcmp(decoded, text) != 0) return EXIT_FAILURE;
+  }
   return EXIT_SUCCESS;
 }
