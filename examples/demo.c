@@ -53,5 +53,17 @@ int main(void) {
     printf("SHAEncrypt:   %s\n", sha);
     if (strcmp(decoded, text) != 0) return EXIT_FAILURE;
   }
+
+  /* Blowfish: 8-byte blocks. Decryption writes every block byte, the padding
+   * included, and a NUL; the text ends at the first zero byte. */
+  {
+    char bf_cipher[2 * 16 + 1]; /* 2*P(14,8) digits and a NUL */
+    char bf_plain[16 + 1];      /* exactly L/2 + 1 bytes */
+    if (!Check("BlowFishEncrypt", BlowFishEncrypt(text, key, bf_cipher))) return EXIT_FAILURE;
+    printf("BlowFishEncrypt: %s\n", bf_cipher);
+    if (!Check("BlowFishDecrypt", BlowFishDecrypt(bf_cipher, key, bf_plain))) return EXIT_FAILURE;
+    printf("BlowFishDecrypt: %s\n", bf_plain);
+    if (strcmp(bf_plain, text) != 0) return EXIT_FAILURE;
+  }
   return EXIT_SUCCESS;
 }

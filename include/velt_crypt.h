@@ -84,6 +84,18 @@ VELT_CRYPT_API CryptStatus DESDecrypt(const char* ciphertext, const char* key, c
 
 /* ---- Blowfish ----------------------------------------------------- */
 
+/* Encrypts `plaintext` under `key` (any length, the empty text included).
+ * Blocks of 8 bytes are not chained; each is keyed by the stretched key from
+ * its own position on. Writes 2*P(L,8) uppercase hexadecimal digits and a
+ * NUL: 2*P(L,8)+1 bytes. Returns STATUS_OK, or STATUS_NO_MEMORY. */
+VELT_CRYPT_API CryptStatus BlowFishEncrypt(const char* plaintext, const char* key, char* output);
+
+/* Decrypts a hexadecimal `ciphertext` whose length L is a positive multiple of
+ * 16. Writes all L/2 decrypted bytes, padding and zero bytes included (not cut
+ * at the first zero byte), then a NUL: exactly L/2+1 bytes. Returns STATUS_OK,
+ * STATUS_BAD_LENGTH or STATUS_NO_MEMORY. A wrong key is not detected. */
+VELT_CRYPT_API CryptStatus BlowFishDecrypt(const char* ciphertext, const char* key, char* output);
+
 
 /* ---- Base64 ------------------------------------------------------- */
 
