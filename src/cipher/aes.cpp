@@ -33,7 +33,7 @@ std::uint32_t AESSubRotWord(std::uint32_t t) noexcept {
   return kSBoxPos3[B2(t)] ^ kSBoxPos2[B1(t)] ^ kSBoxPos1[B0(t)] ^ kSBoxPos0[B3(t)];
 }
 
-void AESExpandKey(const std::uint8_t key[16], AESKeySchedule& schedule) noexcept {
+void AESExpandEncryptKey(const std::uint8_t key[16], AESKeySchedule& schedule) noexcept {
   std::uint32_t* w = schedule.encrypt;
   for (int i = 0; i < 4; ++i) w[i] = LoadBE32(key + 4 * i);
   for (int i = 4; i < 44; ++i) {
@@ -42,7 +42,12 @@ void AESExpandKey(const std::uint8_t key[16], AESKeySchedule& schedule) noexcept
     w[i] = w[i - 4] ^ t;
   }
   for (int i = 44; i < 60; ++i) w[i] = 0;
+  schedule.rounds = 10;
+}
 
+void AESExpandKey(const std::uint8_t key[16], AESKeySchedule& schedule) noexcept {
+  AESExpandEncryptKey(key, schedule);
+  const std::uint32_t* w = schedule.encrypt;
   std::uint32_t* d = schedule.decrypt;
   for (int j = 0; j < 4; ++j) d[j] = w[40 + j];
   for (int r = 1; r <= 9; ++r) {
@@ -126,6 +131,52 @@ void AESDecryptBlock(const std::uint8_t in[16], const std::uint8_t key[16],
   AESKeySchedule schedule;
   AESExpandKey(key, schedule);
   AESDecryptWithSchedule(schedule, in, out);
+  WipeRecord(schedule);
+}
+
+bool AESHardwareAvailable() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
+#else
+  return false;
+#endif
+}
+
+namespace {
+
+bool UseHardware(AESPath path) noexcept {
+  return path == AESPath::kHardware || (path == AESPath::kAuto && AESHardwareAvailable());
+}
+
+}  // namespace
+
+void AESEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::size_t in_stride,
+                      std::uint8_t* out, std::size_t out_stride, std::size_t count,
+                      AESPath path) noexcept {
+  if (UseHardware(path)) {
+    AESHardwareEncryptBlocks(key, in, in_stride, out, out_stride, count);
+    return;
+  }
+  AESKeySchedule schedule;
+  AESExpandEncryptKey(key, schedule);
+  for (std::size_t k = 0; k < count; ++k) {
+    AESEncryptWithSchedule(schedule, in + k * in_stride, out + k * out_stride);
+  }
+  WipeRecord(schedule);
+}
+
+void AESDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::size_t in_stride,
+                      std::uint8_t* out, std::size_t out_stride, std::size_t count,
+                      AESPath path) noexcept {
+  if (UseHardware(path)) {
+    AESHardwareDecryptBlocks(key, in, in_stride, out, out_stride, count);
+    return;
+  }
+  AESKeySchedule schedule;
+  AESExpandKey(key, schedule);
+  for (std::size_t k = 0; k < count; ++k) {
+    AESDecryptWithSchedule(schedule, in + k * in_stride, out + k * out_stride);
+  }
   WipeRecord(schedule);
 }
 

@@ -1,70 +1,88 @@
 #include "cipher/aes_text.h"
 
-#include "cipher/aes.h"
+#include <cstring>
+
 #include "interface/block_text.h"
 #include "interface/export.h"
 #include "interface/hex.h"
 #include "interface/text.h"
 #include "support/memory.h"
+#include "support/wipe.h"
 
 namespace velt {
 
 namespace {
+
 constexpr std::size_t kBlock = 16;
+// Working memory of a call up to this size stays on the stack.
+constexpr std::size_t kStackBytes = 4096;
+
+// Runs every block of `data` (in place) under its key, one schedule per set
+// of blocks that share a key. `key` holds the first bytes of the key text:
+// those that any block can reach.
+template <bool Encrypt>
+void RunBlocks(std::uint8_t* data, std::size_t bytes, const std::uint8_t* key,
+               std::size_t key_length, AESPath path) noexcept {
+  const std::size_t count = bytes / kBlock;
+  const KeyRuns runs = BlockKeyRuns(count, kBlock, key_length, count);
+  std::uint8_t block_key[kBlock];
+  ForEachKeyRun(runs, [&](std::size_t first, std::size_t step, std::size_t n) {
+    StretchedBytes(key, key_length, first * kBlock, kBlock, block_key);
+    std::uint8_t* at = data + first * kBlock;
+    if (Encrypt) {
+      AESEncryptBlocks(block_key, at, step * kBlock, at, step * kBlock, n, path);
+    } else {
+      AESDecryptBlocks(block_key, at, step * kBlock, at, step * kBlock, n, path);
+    }
+  });
+  SecureWipe(block_key, sizeof block_key);
+}
+
 }  // namespace
 
-CryptStatus AESEncryptText(const char* plaintext, const char* key, char* output) noexcept {
+CryptStatus AESEncryptText(const char* plaintext, const char* key, char* output,
+                           AESPath path) noexcept {
   const std::size_t length = TextLength(plaintext);
   const std::size_t key_length = TextLength(key);
-  std::size_t padded = 0, key_rounded = 0, hex_size = 0, key_size = 0;
-  if (!RoundedLength(length, kBlock, padded) || !RoundedLength(key_length, kBlock, key_rounded)) {
-    return STATUS_NO_MEMORY;
-  }
-  const std::size_t working = padded > key_rounded ? padded : key_rounded;
-  if (!MulSize(padded, 2, hex_size) || !AddSize(hex_size, 1, hex_size) ||
-      !AddSize(working, 1, key_size)) {
-    return STATUS_NO_MEMORY;
-  }
+  std::size_t padded = 0, total = 0;
+  if (!RoundedLength(length, kBlock, padded)) return STATUS_NO_MEMORY;
+  // Only the key bytes below the padded length can key a block.
+  const std::size_t key_used = key_length < padded ? key_length : padded;
+  if (!AddSize(padded, key_used, total)) return STATUS_NO_MEMORY;
 
-  WipedBuffer text(padded + 1);
-  WipedBuffer stretched(key_size);
-  WipedBuffer cipher(padded + 1);
-  WipedBuffer hex(hex_size);
-  if (!text.ok() || !stretched.ok() || !cipher.ok() || !hex.ok()) return STATUS_NO_MEMORY;
+  ScratchBuffer<kStackBytes> work(total);
+  if (!work.ok()) return STATUS_NO_MEMORY;
+  std::uint8_t* text = work.data();
+  std::uint8_t* key_copy = text + padded;
+  PadPlainText(TextBytes(plaintext), length, text, padded);
+  if (key_used > 0) std::memcpy(key_copy, key, key_used);
 
-  PadPlainText(TextBytes(plaintext), length, text.data(), padded);
-  StretchKey(TextBytes(key), key_length, stretched.data(), working);
-  for (std::size_t i = 0; i < padded; i += kBlock) {
-    AESEncryptBlock(text.data() + i, stretched.data() + i, cipher.data() + i);
-  }
-  HexEncode(cipher.data(), padded, hex.chars());
-  CopyOut(output, hex.data(), hex_size);
+  RunBlocks<true>(text, padded, key_copy, key_length, path);
+  // Every input has been read; nothing can fail from here on.
+  HexEncode(text, padded, output);
   return STATUS_OK;
 }
 
-CryptStatus AESDecryptText(const char* ciphertext, const char* key, char* output) noexcept {
+CryptStatus AESDecryptText(const char* ciphertext, const char* key, char* output,
+                           AESPath path) noexcept {
   const std::size_t length = TextLength(ciphertext);
   if (length == 0 || length % (2 * kBlock) != 0) return STATUS_BAD_LENGTH;
   const std::size_t key_length = TextLength(key);
   const std::size_t bytes = length / 2;
-  std::size_t key_rounded = 0;
-  if (!RoundedLength(key_length, kBlock, key_rounded)) return STATUS_NO_MEMORY;
-  const std::size_t working = bytes > key_rounded ? bytes : key_rounded;
+  const std::size_t key_used = key_length < bytes ? key_length : bytes;
 
-  WipedBuffer stretched(working + 1);
-  WipedBuffer cipher(bytes + 1);
-  WipedBuffer plain(bytes + 1);
-  if (!stretched.ok() || !cipher.ok() || !plain.ok()) return STATUS_NO_MEMORY;
+  ScratchBuffer<kStackBytes> work(bytes + 1 + key_used);
+  if (!work.ok()) return STATUS_NO_MEMORY;
+  std::uint8_t* plain = work.data();
+  std::uint8_t* key_copy = plain + bytes + 1;
+  if (key_used > 0) std::memcpy(key_copy, key, key_used);
+  HexDecode(ciphertext, bytes, plain);
 
-  StretchKey(TextBytes(key), key_length, stretched.data(), working);
-  HexDecode(ciphertext, bytes, cipher.data());
-  for (std::size_t i = 0; i < bytes; i += kBlock) {
-    AESDecryptBlock(cipher.data() + i, stretched.data() + i, plain.data() + i);
-  }
-  std::size_t visible = 0;
-  while (visible < bytes && plain.data()[visible] != 0) ++visible;
-  plain.data()[visible] = 0;
-  CopyOut(output, plain.data(), visible + 1);
+  RunBlocks<false>(plain, bytes, key_copy, key_length, path);
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(plain, 0, bytes));
+  const std::size_t visible = zero != nullptr ? static_cast<std::size_t>(zero - plain) : bytes;
+  plain[visible] = 0;
+  CopyOut(output, plain, visible + 1);
   return STATUS_OK;
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "support/wipe.h"
+
 namespace velt {
 
 // The seam. Returns nullptr when memory cannot be had (or size is 0).
@@ -56,6 +58,38 @@ class WipedBuffer {
  private:
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+};
+
+// A working buffer for one call that stays on the stack when `size` fits in
+// N bytes, and otherwise takes its memory from the seam. Small texts thus cost
+// no heap traffic; either way the bytes are wiped when it goes out of scope.
+template <std::size_t N>
+class ScratchBuffer {
+ public:
+  explicit ScratchBuffer(std::size_t size) noexcept : size_(size) {
+    if (size <= N) {
+      data_ = local_;
+    } else {
+      heap_ = WipedBuffer(size);
+      data_ = heap_.data();
+    }
+  }
+  ~ScratchBuffer() {
+    if (data_ == local_) SecureWipe(local_, size_);
+  }
+  ScratchBuffer(const ScratchBuffer&) = delete;
+  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+  bool ok() const noexcept { return data_ != nullptr; }
+  std::uint8_t* data() noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  char* chars() noexcept { return reinterpret_cast<char*>(data_); }
+
+ private:
+  alignas(16) std::uint8_t local_[N];
+  WipedBuffer heap_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_;
 };
 
 }  // namespace velt
