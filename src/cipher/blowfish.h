@@ -21,10 +21,23 @@ struct BlowFishKeySchedule {
 void BlowFishExpandKey(const std::uint8_t* key, std::size_t length,
                        BlowFishKeySchedule& schedule) noexcept;
 
+// Two schedules at once, each exactly as BlowFishExpandKey makes it. The 521
+// encryptions of a schedule form one chain, each waiting for the last; two
+// chains side by side take little longer than one.
+void BlowFishExpandKeyPair(const std::uint8_t* key_a, std::size_t length_a, BlowFishKeySchedule& a,
+                           const std::uint8_t* key_b, std::size_t length_b,
+                           BlowFishKeySchedule& b) noexcept;
+
 // One 8-byte block; the halves are big-endian words. `out` may be `in`.
 void BlowFishEncryptBlock(const std::uint8_t in[8], const BlowFishKeySchedule& schedule,
                           std::uint8_t out[8]) noexcept;
 void BlowFishDecryptBlock(const std::uint8_t in[8], const BlowFishKeySchedule& schedule,
                           std::uint8_t out[8]) noexcept;
+
+// `count` blocks in place under one schedule, block k at data + k * stride.
+void BlowFishEncryptBlocks(const BlowFishKeySchedule& schedule, std::uint8_t* data,
+                           std::size_t stride, std::size_t count) noexcept;
+void BlowFishDecryptBlocks(const BlowFishKeySchedule& schedule, std::uint8_t* data,
+                           std::size_t stride, std::size_t count) noexcept;
 
 }  // namespace velt
