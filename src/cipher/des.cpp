@@ -1,10 +1,10 @@
 #include "cipher/des.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
 #include "interface/hex.h"
+#include "support/endian.h"
 #include "support/wipe.h"
 
 namespace velt {
@@ -145,159 +145,209 @@ constexpr auto kPC2Variant = [] {
 }();
 static_assert(kPC2[35] == 47 && kPC2[28] == 46);
 
-template <DESForm Form>
-constexpr const std::array<std::uint8_t, 48>& PC2() {
-  return Form == DESForm::kVariant ? kPC2Variant : kPC2;
-}
+// ---- combined tables ---------------------------------------------------------
+// A permutation T of n entries (out[i] = in[T[i]]) on words: the OR, over the
+// four-bit pieces c of the input, of Spread[c][piece]. Each entry holds the
+// output bits that the four input bits of its piece feed.
 
-// ---- bit arrays ----------------------------------------------------------------
-
-// The weight of entry t among the `width` entries that hold one value: the
-// variant puts the least significant bit first, DES the most significant.
-template <DESForm Form>
-constexpr unsigned Weight(unsigned t, unsigned width) {
-  return Form == DESForm::kVariant ? t : width - 1 - t;
-}
-
-// Spreads a `width`-bit value over `width` entries.
-template <DESForm Form>
-void Scatter(unsigned value, unsigned width, std::uint8_t* bits) noexcept {
-  for (unsigned t = 0; t < width; ++t) {
-    bits[t] = static_cast<std::uint8_t>((value >> Weight<Form>(t, width)) & 1u);
+template <std::size_t In, std::size_t N>
+constexpr std::array<std::array<std::uint64_t, 16>, In / 4> Spread(
+    const std::array<std::uint8_t, N>& table) {
+  std::array<std::array<std::uint64_t, 16>, In / 4> spread{};
+  for (std::size_t c = 0; c < In / 4; ++c) {
+    for (unsigned v = 0; v < 16; ++v) {
+      std::uint64_t out = 0;
+      for (std::size_t i = 0; i < N; ++i) {
+        const unsigned from = table[i];
+        if (from / 4 == c && ((v >> (from % 4)) & 1u) != 0) out |= std::uint64_t{1} << i;
+      }
+      spread[c][v] = out;
+    }
   }
+  return spread;
 }
 
-// Reads a `width`-bit value back from `width` entries.
-template <DESForm Form>
-unsigned Gather(const std::uint8_t* bits, unsigned width) noexcept {
-  unsigned value = 0;
-  for (unsigned t = 0; t < width; ++t)
-    value |= static_cast<unsigned>(bits[t]) << Weight<Form>(t, width);
-  return value;
+constexpr auto kIPSpread = Spread<64>(kIP);
+constexpr auto kIPInverseSpread = Spread<64>(kIPInverse);
+constexpr auto kPC1Spread = Spread<64>(kPC1);
+
+template <std::size_t Pieces>
+inline std::uint64_t Apply(const std::array<std::array<std::uint64_t, 16>, Pieces>& spread,
+                           std::uint64_t in) noexcept {
+  std::uint64_t out = 0;
+  for (std::size_t c = 0; c < Pieces; ++c) out |= spread[c][(in >> (4 * c)) & 15u];
+  return out;
 }
 
-template <DESForm Form>
-void BytesToBits(const std::uint8_t bytes[8], std::uint8_t bits[64]) noexcept {
-  for (unsigned j = 0; j < 8; ++j) Scatter<Form>(bytes[j], 8, bits + 8 * j);
+// Where subkey position i (group g = i / 6, bit t = i % 6) is kept in the
+// 64-bit pair `even | odd << 32` of DESKeySchedule.
+constexpr unsigned SubkeyBit(unsigned i) {
+  const unsigned g = i / 6, t = i % 6;
+  return (g % 2) * 32 + 8 * (g / 2) + t;
 }
 
-// out[i] = in[table[i]] for every entry of the table.
-template <std::size_t N>
-void Permute(const std::array<std::uint8_t, N>& table, const std::uint8_t* in,
-             std::uint8_t* out) noexcept {
-  for (std::size_t i = 0; i < N; ++i) out[i] = in[table[i]];
-}
-
-// Rotates a 28-entry half left by `places`: entry i moves to i - places and
-// the first entries move to the end.
-void RotateHalf(std::uint8_t half[28], unsigned places) noexcept {
-  for (unsigned step = 0; step < places; ++step) {
-    const std::uint8_t first = half[0];
-    for (unsigned i = 0; i + 1 < 28; ++i) half[i] = half[i + 1];
-    half[27] = first;
+// PC-2 (the variant's) from one 7-bit piece of C (positions 0 to 27) or of D
+// (28 to 55): kPC2Spread[piece][value] for pieces 0-3 of C and 4-7 of D.
+constexpr std::array<std::array<std::uint64_t, 128>, 8> kPC2Spread = [] {
+  std::array<std::array<std::uint64_t, 128>, 8> spread{};
+  for (unsigned piece = 0; piece < 8; ++piece) {
+    for (unsigned v = 0; v < 128; ++v) {
+      std::uint64_t out = 0;
+      for (unsigned i = 0; i < 48; ++i) {
+        const unsigned from = kPC2Variant[i];
+        if (from / 7 == piece && ((v >> (from % 7)) & 1u) != 0) {
+          out |= std::uint64_t{1} << SubkeyBit(i);
+        }
+      }
+      spread[piece][v] = out;
+    }
   }
-}
+  return spread;
+}();
 
-// ---- round function ------------------------------------------------------------
-
-// F(R, K): expansion, key mixing, the eight S-boxes, P.
-template <DESForm Form>
-void RoundFunction(const std::uint8_t right[32], const std::uint8_t subkey[48],
-                   std::uint8_t out[32]) noexcept {
-  struct {
-    std::uint8_t expanded[48];
-    std::uint8_t substituted[32];
-  } work;
-  Permute(kE, right, work.expanded);
-  for (unsigned i = 0; i < 48; ++i) work.expanded[i] ^= subkey[i];
+// S-box group g with its six expanded bits b0 (bit 0 of the index) to b5, the
+// variant's order: row 2*b5 + b0, column 8*b4 + 4*b3 + 2*b2 + b1, result bits
+// written least significant first; then P. Each entry is P's output word for
+// that group's four bits alone.
+constexpr std::array<std::array<std::uint32_t, 64>, 8> kSP = [] {
+  std::array<std::array<std::uint32_t, 64>, 8> sp{};
   for (unsigned g = 0; g < 8; ++g) {
-    const std::uint8_t* b = work.expanded + 6 * g;
-    // DES takes the row from the outer bits b0 b5 and the column from b1 to
-    // b4, most significant first; the variant reads both the other way round.
-    const unsigned row = Form == DESForm::kVariant ? 2u * b[5] + b[0] : 2u * b[0] + b[5];
-    const unsigned column = Gather<Form>(b + 1, 4);
-    Scatter<Form>(kSBoxes[g][16 * row + column], 4, work.substituted + 4 * g);
+    for (unsigned x = 0; x < 64; ++x) {
+      const unsigned row = 2 * ((x >> 5) & 1u) + (x & 1u);
+      const unsigned column = (x >> 1) & 15u;
+      const unsigned v = kSBoxes[g][16 * row + column];
+      std::uint32_t out = 0;
+      for (unsigned i = 0; i < 32; ++i) {
+        const unsigned from = kP[i];
+        if (from / 4 == g && ((v >> (from % 4)) & 1u) != 0) out |= std::uint32_t{1} << i;
+      }
+      sp[g][x] = out;
+    }
   }
-  Permute(kP, work.substituted, out);
-  WipeRecord(work);
+  return sp;
+}();
+
+// E's groups are consecutive positions: group g takes R positions 4g - 1 to
+// 4g + 4 (mod 32). Rotated left by one, R has the even groups at bits 8h to
+// 8h + 5; rotated right by three, the odd ones.
+static_assert(kE[0] == 31 && kE[6] == 3 && kE[47] == 0);
+
+inline std::uint32_t F(std::uint32_t r, std::uint32_t even_key, std::uint32_t odd_key) noexcept {
+  const std::uint32_t u = RotL32(r, 1) ^ even_key;
+  const std::uint32_t v = RotR32(r, 3) ^ odd_key;
+  return kSP[0][u & 63u] ^ kSP[2][(u >> 8) & 63u] ^ kSP[4][(u >> 16) & 63u] ^
+         kSP[6][(u >> 24) & 63u] ^ kSP[1][v & 63u] ^ kSP[3][(v >> 8) & 63u] ^
+         kSP[5][(v >> 16) & 63u] ^ kSP[7][(v >> 24) & 63u];
 }
 
-// IP, the sixteen rounds (subkeys K1 to K16, or K16 to K1 when decrypting),
-// IP-1; in place on a 64-entry block.
-template <DESForm Form>
-void Rounds(std::uint8_t block[64], const DESKeySchedule& schedule, bool decrypting) noexcept {
-  struct {
-    std::uint8_t halves[64];  // L then R
-    std::uint8_t f[32];
-  } work;
-  Permute(kIP, block, work.halves);
-  std::uint8_t* left = work.halves;
-  std::uint8_t* right = work.halves + 32;
-  for (unsigned round = 0; round < 16; ++round) {
-    const std::uint8_t* subkey = schedule.subkeys[decrypting ? 15 - round : round];
-    RoundFunction<Form>(right, subkey, work.f);
-    for (unsigned i = 0; i < 32; ++i) left[i] ^= work.f[i];
-    if (round < 15) std::swap_ranges(left, left + 32, right);  // no exchange after the last
-  }
-  Permute(kIPInverse, work.halves, block);
-  WipeRecord(work);
+constexpr std::uint32_t kHalfMask = (1u << 28) - 1;
+
+// "Rotate left" moves the entry at position i to i - s: bits shift down.
+inline std::uint32_t RotateHalf(std::uint32_t half, unsigned s) noexcept {
+  return ((half >> s) | (half << (28 - s))) & kHalfMask;
 }
 
-constexpr char kDigits[] = "0123456789ABCDEF";
+// IP, sixteen rounds, IP-1 on N blocks side by side. L = positions 0-31 of
+// IP's output, R = 32-63; L ^= F(R, K) and an exchange after every round but
+// the last.
+template <bool Encrypt, std::size_t N>
+inline void Transform(const DESKeySchedule& ks, std::uint64_t (&block)[N]) noexcept {
+  std::uint32_t l[N], r[N];
+  for (std::size_t j = 0; j < N; ++j) {
+    const std::uint64_t x = Apply(kIPSpread, block[j]);
+    l[j] = static_cast<std::uint32_t>(x);
+    r[j] = static_cast<std::uint32_t>(x >> 32);
+  }
+  for (int round = 0; round < 16; round += 2) {
+    const int a = Encrypt ? round : 15 - round;
+    const int b = Encrypt ? round + 1 : 14 - round;
+    for (std::size_t j = 0; j < N; ++j) {
+      l[j] ^= F(r[j], ks.even[a], ks.odd[a]);
+      r[j] ^= F(l[j], ks.even[b], ks.odd[b]);
+    }
+  }
+  // Sixteen rounds with fifteen exchanges: L and R end up the other way round.
+  for (std::size_t j = 0; j < N; ++j) {
+    block[j] = Apply(kIPInverseSpread, (std::uint64_t{l[j]} << 32) | r[j]);
+  }
+}
+
+template <bool Encrypt>
+void RunBlocks(const DESKeySchedule& ks, std::uint8_t* data, std::size_t stride,
+               std::size_t count) noexcept {
+  constexpr std::size_t kLanes = 2;
+  std::size_t k = 0;
+  for (; k + kLanes <= count; k += kLanes) {
+    std::uint64_t blocks[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j) blocks[j] = LoadLE64(data + (k + j) * stride);
+    Transform<Encrypt, kLanes>(ks, blocks);
+    for (std::size_t j = 0; j < kLanes; ++j) StoreLE64(data + (k + j) * stride, blocks[j]);
+  }
+  for (; k < count; ++k) {
+    std::uint64_t block[1] = {LoadLE64(data + k * stride)};
+    Transform<Encrypt, 1>(ks, block);
+    StoreLE64(data + k * stride, block[0]);
+  }
+}
 
 }  // namespace
 
 // ---- key schedule and block functions ------------------------------------------
 
-template <DESForm Form>
 void DESExpandKey(const std::uint8_t key[8], DESKeySchedule& schedule) noexcept {
-  struct {
-    std::uint8_t key[64];
-    std::uint8_t cd[56];  // C is entries 0 to 27, D entries 28 to 55
-  } work;
-  BytesToBits<Form>(key, work.key);
-  Permute(kPC1, work.key, work.cd);
-  for (unsigned r = 0; r < 16; ++r) {
-    RotateHalf(work.cd, kShifts[r]);
-    RotateHalf(work.cd + 28, kShifts[r]);
-    Permute(PC2<Form>(), work.cd, schedule.subkeys[r]);
+  const std::uint64_t cd = Apply(kPC1Spread, LoadLE64(key));
+  std::uint32_t c = static_cast<std::uint32_t>(cd) & kHalfMask;
+  std::uint32_t d = static_cast<std::uint32_t>(cd >> 28) & kHalfMask;
+  for (int r = 0; r < 16; ++r) {
+    c = RotateHalf(c, kShifts[r]);
+    d = RotateHalf(d, kShifts[r]);
+    const std::uint64_t k = kPC2Spread[0][c & 127u] | kPC2Spread[1][(c >> 7) & 127u] |
+                            kPC2Spread[2][(c >> 14) & 127u] | kPC2Spread[3][c >> 21] |
+                            kPC2Spread[4][d & 127u] | kPC2Spread[5][(d >> 7) & 127u] |
+                            kPC2Spread[6][(d >> 14) & 127u] | kPC2Spread[7][d >> 21];
+    schedule.even[r] = static_cast<std::uint32_t>(k);
+    schedule.odd[r] = static_cast<std::uint32_t>(k >> 32);
   }
-  WipeRecord(work);
 }
 
-template <DESForm Form>
+void DESEncryptBits(const std::uint8_t in[8], const DESKeySchedule& schedule,
+                    std::uint8_t out[8]) noexcept {
+  std::uint64_t block[1] = {LoadLE64(in)};
+  Transform<true, 1>(schedule, block);
+  StoreLE64(out, block[0]);
+}
+
+void DESDecryptBits(const std::uint8_t in[8], const DESKeySchedule& schedule,
+                    std::uint8_t out[8]) noexcept {
+  std::uint64_t block[1] = {LoadLE64(in)};
+  Transform<false, 1>(schedule, block);
+  StoreLE64(out, block[0]);
+}
+
+void DESEncryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::size_t stride,
+                      std::size_t count) noexcept {
+  RunBlocks<true>(schedule, data, stride, count);
+}
+
+void DESDecryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::size_t stride,
+                      std::size_t count) noexcept {
+  RunBlocks<false>(schedule, data, stride, count);
+}
+
 void DESEncryptBlock(const std::uint8_t in[8], const DESKeySchedule& schedule,
                      char out[16]) noexcept {
-  std::uint8_t block[64];
-  BytesToBits<Form>(in, block);
-  Rounds<Form>(block, schedule, false);
-  // Each character is the digit of four bits, in the form's bit order.
-  for (unsigned m = 0; m < 16; ++m) out[m] = kDigits[Gather<Form>(block + 4 * m, 4)];
-  WipeRecord(block);
+  std::uint8_t bits[8];
+  DESEncryptBits(in, schedule, bits);
+  HexDigits<NibbleOrder::kLowFirst>(bits, 8, out);
+  SecureWipe(bits, sizeof bits);
 }
 
-template <DESForm Form>
 void DESDecryptBlock(const char in[16], const DESKeySchedule& schedule,
                      std::uint8_t out[8]) noexcept {
-  std::uint8_t block[64];
-  for (unsigned m = 0; m < 16; ++m) {
-    Scatter<Form>(HexNibble(static_cast<std::uint8_t>(in[m])), 4, block + 4 * m);
-  }
-  Rounds<Form>(block, schedule, true);
-  for (unsigned j = 0; j < 8; ++j)
-    out[j] = static_cast<std::uint8_t>(Gather<Form>(block + 8 * j, 8));
-  WipeRecord(block);
+  std::uint8_t bits[8];
+  HexBytes<NibbleOrder::kLowFirst>(in, 8, bits);
+  DESDecryptBits(bits, schedule, out);
+  SecureWipe(bits, sizeof bits);
 }
-
-template void DESExpandKey<DESForm::kVariant>(const std::uint8_t*, DESKeySchedule&) noexcept;
-template void DESExpandKey<DESForm::kStandard>(const std::uint8_t*, DESKeySchedule&) noexcept;
-template void DESEncryptBlock<DESForm::kVariant>(const std::uint8_t*, const DESKeySchedule&,
-                                                 char*) noexcept;
-template void DESEncryptBlock<DESForm::kStandard>(const std::uint8_t*, const DESKeySchedule&,
-                                                  char*) noexcept;
-template void DESDecryptBlock<DESForm::kVariant>(const char*, const DESKeySchedule&,
-                                                 std::uint8_t*) noexcept;
-template void DESDecryptBlock<DESForm::kStandard>(const char*, const DESKeySchedule&,
-                                                  std::uint8_t*) noexcept;
 
 }  // namespace velt

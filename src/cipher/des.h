@@ -1,60 +1,57 @@
-// The DES-variant block transform. Every value inside it is a bit array, one
-// byte per bit, and every permutation is a walk over its table.
-//
-// The variant keeps the structure and the tables of DES and changes three
-// things, in both directions alike:
+// The DES-variant block transform: the structure and the tables of DES with
+// three changes, in both directions alike:
 //   1. bytes fill the bit arrays least significant bit first, and each output
 //      digit is formed from four bits, the first of them its least
 //      significant bit;
 //   2. the S-box step reads each six-bit group and writes each four-bit result
 //      in the reverse order;
 //   3. PC-2 takes CD position 46 for its entry 35, where DES takes 47.
-// The form is a template parameter of the internal transform so that the same
-// code, with the three changes switched off, is plain DES and can be checked
-// against any DES implementation. Only the variant is used by the library.
+//
+// The bit arrays are held as machine words: bit p of a word is position p of
+// its array, so the block's bytes are one little-endian 64-bit word. The
+// permutations are combined tables indexed by four bits of their input (built
+// at compile time from the published tables); the round function is eight
+// look-ups in tables that join each S-box, the variant's bit orders and P.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velt {
 
-enum class DESForm : std::uint8_t {
-  kVariant,   // the library's cipher
-  kStandard,  // plain DES, most significant bit first: a check of the tables
-};
-
-// The sixteen subkeys K1 to K16 in that order, one byte per bit.
+// The sixteen subkeys K1 to K16 in that order. Subkey bits are kept where the
+// round function meets them: the six bits of S-box group 2h at bits 8h to
+// 8h + 5 of `even`, those of group 2h + 1 at the same bits of `odd`.
 struct DESKeySchedule {
-  std::uint8_t subkeys[16][48];
+  std::uint32_t even[16];
+  std::uint32_t odd[16];
 };
 
-// Expands 8 key bytes. The most significant bit of every byte (the parity bit
-// in plain DES) takes no part.
-template <DESForm Form = DESForm::kVariant>
+// Expands 8 key bytes. The most significant bit of every byte takes no part.
 void DESExpandKey(const std::uint8_t key[8], DESKeySchedule& schedule) noexcept;
 
-// Encrypts 8 bytes into 16 uppercase hexadecimal characters (no NUL). In the
-// standard form the characters are the usual hexadecimal of the ciphertext.
-template <DESForm Form = DESForm::kVariant>
+// The transform on the bit array of one block, as 8 bytes (position p is bit
+// p % 8 of byte p / 8); `out` may be `in`.
+void DESEncryptBits(const std::uint8_t in[8], const DESKeySchedule& schedule,
+                    std::uint8_t out[8]) noexcept;
+void DESDecryptBits(const std::uint8_t in[8], const DESKeySchedule& schedule,
+                    std::uint8_t out[8]) noexcept;
+
+// `count` blocks in place under one schedule, block k at data + k * stride.
+void DESEncryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::size_t stride,
+                      std::size_t count) noexcept;
+void DESDecryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::size_t stride,
+                      std::size_t count) noexcept;
+
+// Encrypts 8 bytes into 16 uppercase hexadecimal characters (no NUL): digit m
+// is the value of bit-array positions 4m to 4m + 3, the first of them its
+// least significant bit.
 void DESEncryptBlock(const std::uint8_t in[8], const DESKeySchedule& schedule,
                      char out[16]) noexcept;
 
 // Decrypts 16 characters into 8 bytes. No character is rejected: each is read
 // by the hexadecimal nibble arithmetic ('a'-'f' as 'A'-'F', 'G' as '0', ...).
-template <DESForm Form = DESForm::kVariant>
 void DESDecryptBlock(const char in[16], const DESKeySchedule& schedule,
                      std::uint8_t out[8]) noexcept;
-
-extern template void DESExpandKey<DESForm::kVariant>(const std::uint8_t*, DESKeySchedule&) noexcept;
-extern template void DESExpandKey<DESForm::kStandard>(const std::uint8_t*,
-                                                      DESKeySchedule&) noexcept;
-extern template void DESEncryptBlock<DESForm::kVariant>(const std::uint8_t*, const DESKeySchedule&,
-                                                        char*) noexcept;
-extern template void DESEncryptBlock<DESForm::kStandard>(const std::uint8_t*, const DESKeySchedule&,
-                                                         char*) noexcept;
-extern template void DESDecryptBlock<DESForm::kVariant>(const char*, const DESKeySchedule&,
-                                                        std::uint8_t*) noexcept;
-extern template void DESDecryptBlock<DESForm::kStandard>(const char*, const DESKeySchedule&,
-                                                         std::uint8_t*) noexcept;
 
 }  // namespace velt

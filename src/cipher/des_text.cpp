@@ -1,8 +1,11 @@
 #include "cipher/des_text.h"
 
+#include <cstring>
+
 #include "cipher/des.h"
 #include "interface/block_text.h"
 #include "interface/export.h"
+#include "interface/hex.h"
 #include "interface/text.h"
 #include "support/memory.h"
 #include "support/wipe.h"
@@ -10,38 +13,60 @@
 namespace velt {
 
 namespace {
+
 constexpr std::size_t kBlock = 8;
 constexpr std::size_t kBlockDigits = 2 * kBlock;
+// Working memory of a call up to this size stays on the stack.
+constexpr std::size_t kStackBytes = 4096;
+
+// Runs every block of `data` (in place, as bit arrays) under its key, one
+// schedule per set of blocks that share a key. `key` holds the first bytes of
+// the key text: those that any block can reach.
+template <bool Encrypt>
+void RunBlocks(std::uint8_t* data, std::size_t bytes, const std::uint8_t* key,
+               std::size_t key_length) noexcept {
+  const std::size_t count = bytes / kBlock;
+  const KeyRuns runs = BlockKeyRuns(count, kBlock, key_length, count);
+  struct {
+    DESKeySchedule schedule;
+    std::uint8_t key[kBlock];
+  } work;
+  ForEachKeyRun(runs, [&](std::size_t first, std::size_t step, std::size_t n) {
+    StretchedBytes(key, key_length, first * kBlock, kBlock, work.key);
+    DESExpandKey(work.key, work.schedule);
+    std::uint8_t* at = data + first * kBlock;
+    if (Encrypt) {
+      DESEncryptBlocks(work.schedule, at, step * kBlock, n);
+    } else {
+      DESDecryptBlocks(work.schedule, at, step * kBlock, n);
+    }
+  });
+  WipeRecord(work);
+}
+
 }  // namespace
 
 CryptStatus DESEncryptText(const char* plaintext, const char* key, char* output) noexcept {
   const std::size_t length = TextLength(plaintext);
   const std::size_t key_length = TextLength(key);
-  std::size_t padded = 0, key_rounded = 0, hex_size = 0, key_size = 0;
-  if (!RoundedLength(length, kBlock, padded) || !RoundedLength(key_length, kBlock, key_rounded)) {
-    return STATUS_NO_MEMORY;
-  }
-  const std::size_t working = padded > key_rounded ? padded : key_rounded;
-  if (!MulSize(padded, 2, hex_size) || !AddSize(hex_size, 1, hex_size) ||
-      !AddSize(working, 1, key_size)) {
-    return STATUS_NO_MEMORY;
-  }
+  std::size_t padded = 0, total = 0;
+  if (!RoundedLength(length, kBlock, padded)) return STATUS_NO_MEMORY;
+  // Only the key bytes below the padded length can key a block.
+  const std::size_t key_used = key_length < padded ? key_length : padded;
+  if (!AddSize(padded, key_used, total)) return STATUS_NO_MEMORY;
 
-  WipedBuffer text(padded);
-  WipedBuffer stretched(key_size);
-  WipedBuffer hex(hex_size);
-  if (!text.ok() || !stretched.ok() || !hex.ok()) return STATUS_NO_MEMORY;
+  ScratchBuffer<kStackBytes> work(total);
+  if (!work.ok()) return STATUS_NO_MEMORY;
+  std::uint8_t* text = work.data();
+  std::uint8_t* key_copy = text + padded;
+  PadPlainText(TextBytes(plaintext), length, text, padded);
+  if (key_used > 0) std::memcpy(key_copy, key, key_used);
 
-  PadPlainText(TextBytes(plaintext), length, text.data(), padded);
-  StretchKey(TextBytes(key), key_length, stretched.data(), working);
-  DESKeySchedule schedule;
-  for (std::size_t i = 0; i < padded / kBlock; ++i) {
-    DESExpandKey(stretched.data() + kBlock * i, schedule);
-    DESEncryptBlock(text.data() + kBlock * i, schedule, hex.chars() + kBlockDigits * i);
-  }
-  WipeRecord(schedule);
-  hex.chars()[2 * padded] = '\0';
-  CopyOut(output, hex.data(), hex_size);
+  RunBlocks<true>(text, padded, key_copy, key_length);
+  // Every input has been read; nothing can fail from here on. Each digit is
+  // four bits of the block's bit array, the first of them least significant.
+  HexDigits<NibbleOrder::kLowFirst>(text, padded, output);
+  output[2 * padded] = '\0';
   return STATUS_OK;
 }
 
@@ -50,25 +75,20 @@ CryptStatus DESDecryptText(const char* ciphertext, const char* key, char* output
   if (length == 0 || length % kBlockDigits != 0) return STATUS_BAD_LENGTH;
   const std::size_t key_length = TextLength(key);
   const std::size_t bytes = length / 2;
-  std::size_t key_rounded = 0;
-  if (!RoundedLength(key_length, kBlock, key_rounded)) return STATUS_NO_MEMORY;
-  const std::size_t working = bytes > key_rounded ? bytes : key_rounded;
+  const std::size_t key_used = key_length < bytes ? key_length : bytes;
 
-  WipedBuffer stretched(working + 1);
-  WipedBuffer plain(bytes + 1);
-  if (!stretched.ok() || !plain.ok()) return STATUS_NO_MEMORY;
+  ScratchBuffer<kStackBytes> work(bytes + 1 + key_used);
+  if (!work.ok()) return STATUS_NO_MEMORY;
+  std::uint8_t* plain = work.data();
+  std::uint8_t* key_copy = plain + bytes + 1;
+  if (key_used > 0) std::memcpy(key_copy, key, key_used);
+  HexBytes<NibbleOrder::kLowFirst>(ciphertext, bytes, plain);
 
-  StretchKey(TextBytes(key), key_length, stretched.data(), working);
-  DESKeySchedule schedule;
-  for (std::size_t i = 0; i < bytes / kBlock; ++i) {
-    DESExpandKey(stretched.data() + kBlock * i, schedule);
-    DESDecryptBlock(ciphertext + kBlockDigits * i, schedule, plain.data() + kBlock * i);
-  }
-  WipeRecord(schedule);
-  std::size_t visible = 0;
-  while (visible < bytes && plain.data()[visible] != 0) ++visible;
-  plain.data()[visible] = 0;
-  CopyOut(output, plain.data(), visible + 1);
+  RunBlocks<false>(plain, bytes, key_copy, key_length);
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(plain, 0, bytes));
+  const std::size_t visible = zero != nullptr ? static_cast<std::size_t>(zero - plain) : bytes;
+  plain[visible] = 0;
+  CopyOut(output, plain, visible + 1);
   return STATUS_OK;
 }
 
