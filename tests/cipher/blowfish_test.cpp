@@ -175,5 +175,42 @@ TEST(BlowFishExpandKey, MatchesOpenSSLScheduleAndBlocks) {
   }
 }
 
+TEST(BlowFishExpandKey, PairGivesTwoSchedulesAsSingleCallsDo) {
+  auto rng = velt_test::MakeRng(46);
+  for (int i = 0; i < 100; ++i) {
+    std::vector<std::uint8_t> a(velt_test::RandomLength(rng, 1, 100));
+    std::vector<std::uint8_t> b(velt_test::RandomLength(rng, 1, 100));
+    for (auto& x : a) x = static_cast<std::uint8_t>(rng());
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    if (i == 0) b = a;  // the same key twice
+    BlowFishKeySchedule pa, pb;
+    BlowFishExpandKeyPair(a.data(), a.size(), pa, b.data(), b.size(), pb);
+    ASSERT_TRUE(SameSchedule(pa, Expand(a))) << i;
+    ASSERT_TRUE(SameSchedule(pb, Expand(b))) << i;
+  }
+}
+
+TEST(BlowFishBlocks, RunsUnderOneScheduleMatchSingleBlocks) {
+  // Four blocks are in flight at a time; counts around that, with a stride.
+  auto rng = velt_test::MakeRng(47);
+  std::vector<std::uint8_t> key(16);
+  for (auto& x : key) x = static_cast<std::uint8_t>(rng());
+  const auto ks = Expand(key);
+  for (std::size_t count : {1u, 3u, 4u, 5u, 9u}) {
+    std::vector<std::uint8_t> data(count * 24);
+    for (auto& x : data) x = static_cast<std::uint8_t>(rng());
+    const auto original = data;
+    BlowFishEncryptBlocks(ks, data.data(), 24, count);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint8_t expected[8];
+      BlowFishEncryptBlock(original.data() + 24 * k, ks, expected);
+      ASSERT_EQ(ToHex(data.data() + 24 * k, 8), ToHex(expected, 8)) << count << " " << k;
+      ASSERT_EQ(ToHex(data.data() + 24 * k + 8, 16), ToHex(original.data() + 24 * k + 8, 16));
+    }
+    BlowFishDecryptBlocks(ks, data.data(), 24, count);
+    ASSERT_EQ(data, original) << count;
+  }
+}
+
 }  // namespace
 }  // namespace velt
