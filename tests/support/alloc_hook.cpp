@@ -25,6 +25,9 @@ std::atomic<bool> g_armed{false};
 std::atomic<std::size_t> g_count{0};
 std::atomic<std::size_t> g_failed{0};
 std::atomic<std::size_t> g_unwiped{0};
+std::atomic<std::size_t> g_regrown{0};
+std::size_t g_live_bytes = 0;  // guarded by g_lock
+std::size_t g_peak_bytes = 0;  // guarded by g_lock
 std::size_t g_fail_at = 0;
 bool g_fail_rest = false;
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
@@ -47,6 +50,8 @@ void Track(void* p, std::size_t size) {
   for (std::size_t i = SlotOf(p), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
     if (g_slots[i].ptr == nullptr) {
       g_slots[i] = {p, size};
+      g_live_bytes += size;
+      if (g_live_bytes > g_peak_bytes) g_peak_bytes = g_live_bytes;
       return;
     }
   }
@@ -59,6 +64,7 @@ std::size_t Untrack(void* p) {
     if (g_slots[i].ptr == p) {
       const std::size_t size = g_slots[i].size;
       g_slots[i].ptr = nullptr;
+      g_live_bytes -= size;
       // Re-insert the rest of the cluster so lookups stay correct.
       for (std::size_t j = (i + 1) % kSlots; g_slots[j].ptr != nullptr; j = (j + 1) % kSlots) {
         Slot s = g_slots[j];
@@ -89,14 +95,16 @@ bool Tracking() {
   return g_armed.load(std::memory_order_acquire) && t_depth == 0;
 }
 
-void CheckWiped(void* p, std::size_t size) {
+bool IsWiped(const void* p, std::size_t size) {
   const auto* b = static_cast<const unsigned char*>(p);
   for (std::size_t i = 0; i < size; ++i) {
-    if (b[i] != 0) {
-      g_unwiped.fetch_add(1);
-      return;
-    }
+    if (b[i] != 0) return false;
   }
+  return true;
+}
+
+void CheckWiped(void* p, std::size_t size) {
+  if (!IsWiped(p, size)) g_unwiped.fetch_add(1);
 }
 
 }  // namespace
@@ -111,23 +119,39 @@ void* malloc(std::size_t size) {
 }
 
 void* calloc(std::size_t n, std::size_t size) {
+  std::size_t total = 0;
+  if (__builtin_mul_overflow(n, size, &total)) return nullptr;  // as the C library does
   if (Decide()) return nullptr;
   void* p = __libc_calloc(n, size);
-  if (p != nullptr && Tracking()) Track(p, n * size);
+  if (p != nullptr && Tracking()) Track(p, total);
   return p;
 }
 
 void* realloc(void* old, std::size_t size) {
   if (old == nullptr) return malloc(size);
-  if (Decide()) return nullptr;
-  std::size_t old_size = SIZE_MAX;
-  if (Tracking()) old_size = Untrack(old);
-  void* p = __libc_realloc(old, size);
-  if (p == nullptr) {
-    if (old_size != SIZE_MAX) Track(old, old_size);
+  if (size == 0) {
+    free(old);
     return nullptr;
   }
-  if (Tracking()) Track(p, size);
+  if (Decide()) return nullptr;  // the old block stays as it was
+  if (!Tracking()) return __libc_realloc(old, size);
+  const std::size_t old_size = Untrack(old);
+  if (old_size == SIZE_MAX) {
+    // Allocated before arming: the C library's own realloc, tracked from now.
+    void* p = __libc_realloc(old, size);
+    if (p != nullptr) Track(p, size);
+    return p;
+  }
+  // Always move, and judge what the move leaves behind.
+  void* p = __libc_malloc(size);
+  if (p == nullptr) {
+    Track(old, old_size);
+    return nullptr;
+  }
+  std::memcpy(p, old, old_size < size ? old_size : size);
+  if (!IsWiped(old, old_size)) g_regrown.fetch_add(1);
+  __libc_free(old);
+  Track(p, size);
   return p;
 }
 
@@ -152,6 +176,12 @@ void ArmAllocator(std::size_t fail_at, bool fail_rest) {
   g_count = 0;
   g_failed = 0;
   g_unwiped = 0;
+  g_regrown = 0;
+  {
+    Guard g;
+    g_live_bytes = 0;
+    g_peak_bytes = 0;
+  }
   g_fail_at = fail_at;
   g_fail_rest = fail_rest;
   g_armed.store(true, std::memory_order_release);
@@ -163,7 +193,9 @@ AllocReport DisarmAllocator() {
   r.allocations = g_count;
   r.failed = g_failed;
   r.unwiped = g_unwiped;
+  r.regrown = g_regrown;
   Guard g;
+  r.peak_bytes = g_peak_bytes;
   for (const auto& s : g_slots) {
     if (s.ptr != nullptr) ++r.leaked;
   }

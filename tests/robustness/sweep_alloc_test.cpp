@@ -1,0 +1,185 @@
+// Memory exhaustion at every allocation point of every exported function.
+//
+// For each case the sweep fails the 1st, 2nd, 3rd, ... allocation of the call
+// (the library's own and LibTomMath's alike) until a run sees no failure.
+// Every failed run must return STATUS_NO_MEMORY, leave both output buffers as
+// they were, leak nothing and leave no unwiped block behind; the final run
+// must give the normal result. Each case writes one row of the sweep table
+// (function, path, allocation points, failures tried, verdict) to the sweep
+// directory of the build, which scripts/test.sh prints.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/alloc_hook.h"
+#include "support/test_util.h"
+#include "velt_crypt.h"
+
+namespace {
+
+using velt_test::AllocReport;
+using velt_test::ArmAllocator;
+using velt_test::DisarmAllocator;
+
+using Call = std::function<int(char* out, char* out2)>;
+// Checks a successful result whose bytes differ from call to call (they
+// depend on the clock); null when the result is the same every time.
+using Verify = std::function<void(const char* out, const char* out2)>;
+
+struct Prepared {
+  Call call;
+  Verify verify;
+};
+
+struct SweepCase {
+  const char* function;
+  const char* path;
+  std::size_t capacity;               // the most either buffer may receive
+  std::function<Prepared()> prepare;  // builds the inputs, unarmed
+};
+
+constexpr char kCanary = '\x5A';
+// Every failure point up to here is tried; beyond it about kSpread points
+// spread evenly over the rest (key generation makes thousands of them).
+constexpr std::size_t kDense = 400;
+constexpr std::size_t kSpread = 200;
+
+struct Buffers {
+  explicit Buffers(std::size_t capacity) : a(capacity + 16, kCanary), b(capacity + 16, kCanary) {}
+  std::vector<char> a, b;
+  bool operator==(const Buffers& o) const { return a == o.a && b == o.b; }
+};
+
+std::string Name(const SweepCase& c) {
+  return std::string(c.function) + " (" + c.path + ")";
+}
+
+void ExpectClean(const AllocReport& r, const std::string& where) {
+  EXPECT_EQ(r.leaked, 0u) << where << ": blocks not released";
+  EXPECT_EQ(r.unwiped, 0u) << where << ": blocks released unwiped";
+  EXPECT_EQ(r.regrown, 0u) << where << ": blocks grown by realloc left their bytes behind";
+}
+
+void WriteRow(const SweepCase& c, std::size_t points, std::size_t tried, bool clean) {
+  char row[256];
+  std::snprintf(row, sizeof row, "%-16s %-34s %8zu %8zu   %s\n", c.function, c.path, points, tried,
+                clean ? "all clean" : "FAULTS");
+  std::fputs(row, stdout);
+  std::error_code ec;
+  std::filesystem::create_directories(VELT_SWEEP_DIR, ec);
+  std::string file = std::string(VELT_SWEEP_DIR) + "/" + c.function + "-" + c.path + ".row";
+  for (auto& ch : file) {
+    if (ch == ' ') ch = '_';
+  }
+  std::ofstream(file) << row;
+}
+
+void RunSweep(const SweepCase& c) {
+  const Prepared p = c.prepare();
+  const Buffers untouched(c.capacity);
+
+  // The normal run, watched but never failed: it fixes the expected status
+  // and result and the number of allocation points.
+  Buffers expected(c.capacity);
+  ArmAllocator(0);
+  const int normal = p.call(expected.a.data(), expected.b.data());
+  const AllocReport base = DisarmAllocator();
+  ExpectClean(base, Name(c) + " normal run");
+  if (normal != STATUS_OK) {
+    EXPECT_EQ(expected, untouched) << Name(c) << ": a failed call wrote its output";
+  } else if (p.verify) {
+    p.verify(expected.a.data(), expected.b.data());
+  }
+
+  const std::size_t stride =
+      base.allocations > kDense ? (base.allocations - kDense + kSpread - 1) / kSpread : 1;
+  std::size_t tried = 0;
+  for (std::size_t n = 1;; n += n < kDense ? 1 : stride) {
+    const std::string where = Name(c) + " failing allocation " + std::to_string(n);
+    Buffers out(c.capacity);
+    ArmAllocator(n);
+    const int status = p.call(out.a.data(), out.b.data());
+    const AllocReport r = DisarmAllocator();
+    ExpectClean(r, where);
+    if (r.failed == 0) {
+      EXPECT_EQ(status, normal) << Name(c) << ": run without failure";
+      if (normal == STATUS_OK && p.verify) {
+        p.verify(out.a.data(), out.b.data());
+      } else {
+        EXPECT_EQ(out, expected) << Name(c) << ": run without failure";
+      }
+      break;
+    }
+    ++tried;
+    EXPECT_EQ(status, STATUS_NO_MEMORY) << where;
+    EXPECT_EQ(out, untouched) << where << ": output written";
+    if (::testing::Test::HasFailure()) break;  // one report per fault is enough
+  }
+  WriteRow(c, base.allocations, tried, !::testing::Test::HasFailure());
+}
+
+std::string Cipher(CryptStatus (*encrypt)(const char*, const char*, char*), const std::string& text,
+                   const std::string& key) {
+  std::vector<char> out(2 * text.size() + 64);
+  EXPECT_EQ(encrypt(text.c_str(), key.c_str(), out.data()), STATUS_OK);
+  return out.data();
+}
+
+// A block-cipher pair: encryption of the empty text and of a text of several
+// blocks under a key longer than it, decryption of the latter, and the
+// refused length (no allocation at all).
+void AddBlockCipher(std::vector<SweepCase>& cases, const char* enc_name, const char* dec_name,
+                    CryptStatus (*encrypt)(const char*, const char*, char*),
+                    CryptStatus (*decrypt)(const char*, const char*, char*)) {
+  static const std::string kText = "a text of several blocks, with bytes \xC3\xA9\xFF above 0x7F";
+  static const std::string kKey(70, 'k');
+  cases.push_back({enc_name, "empty text, empty key", 64, [=] {
+                     return Prepared{[=](char* o, char*) { return encrypt("", "", o); }, {}};
+                   }});
+  cases.push_back({enc_name, "several blocks, long key", 256, [=] {
+                     return Prepared{
+                         [=](char* o, char*) { return encrypt(kText.c_str(), kKey.c_str(), o); },
+                         {}};
+                   }});
+  cases.push_back({dec_name, "several blocks, long key", 256, [=] {
+                     auto hex = std::make_shared<std::string>(Cipher(encrypt, kText, kKey));
+                     return Prepared{
+                         [=](char* o, char*) { return decrypt(hex->c_str(), kKey.c_str(), o); },
+                         {}};
+                   }});
+  cases.push_back(
+      {dec_name, "refused length", 64, [=] {
+         return Prepared{[=](char* o, char*) { return decrypt("0123456789", "k", o); }, {}};
+       }});
+}
+
+const std::vector<SweepCase>& Cases() {
+  static const std::vector<SweepCase> cases = [] {
+    std::vector<SweepCase> c;
+    AddBlockCipher(c, "AESEncrypt", "AESDecrypt", AESEncrypt, AESDecrypt);
+    return c;
+  }();
+  return cases;
+}
+
+class Sweep : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(Sweep, EveryFailureIsClean) {
+  RunSweep(Cases()[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFunctions, Sweep, ::testing::Range<std::size_t>(0, Cases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                           std::string name = Name(Cases()[param.param]);
+                           for (auto& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
