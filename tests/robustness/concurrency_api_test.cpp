@@ -91,9 +91,33 @@ void AddBlockCipher(std::vector<Job>& jobs, const char* name,
                   {}});
 }
 
+// One text, one output, one result: the encoding and the digests.
+void AddSimple(std::vector<Job>& jobs, const char* name, CryptStatus (*f)(const char*, char*),
+               std::string text, std::size_t capacity) {
+  jobs.push_back({std::string(name) + " of " + std::to_string(text.size()) + " bytes",
+                  capacity,
+                  [=](char* o, char*) { return f(text.c_str(), o); },
+                  {}});
+}
+
 std::vector<Job> MakeJobs() {
   std::vector<Job> jobs;
   AddBlockCipher(jobs, "AES", AESEncrypt, AESDecrypt);
+  AddBlockCipher(jobs, "DES", DESEncrypt, DESDecrypt);
+  AddBlockCipher(jobs, "Blowfish", BlowFishEncrypt, BlowFishDecrypt);
+  auto rng = velt_test::MakeRng(7);
+  for (const std::size_t length : {0, 1, 2, 3, 100, 1000}) {
+    const std::string text = velt_test::RandomText(rng, length);
+    std::vector<char> b64(4 * length / 3 + 8);
+    if (length > 0) {
+      EXPECT_EQ(Base64Encode(text.c_str(), b64.data()), STATUS_OK);
+    }
+    AddSimple(jobs, "Base64Encode", Base64Encode, text, 4 * length / 3 + 8);
+    AddSimple(jobs, "Base64Decode", Base64Decode, b64.data(), length + 8);
+    AddSimple(jobs, "MD5Encrypt", MD5Encrypt, text, 33);
+    AddSimple(jobs, "SHAEncrypt", SHAEncrypt, text, 129);
+  }
+  AddSimple(jobs, "Base64Decode refused", Base64Decode, "QQ=A", 8);
   return jobs;
 }
 

@@ -158,10 +158,32 @@ void AddBlockCipher(std::vector<SweepCase>& cases, const char* enc_name, const c
        }});
 }
 
+// A call of one text argument and one output that always gives the same
+// result.
+SweepCase Simple(const char* function, const char* path, std::size_t capacity,
+                 CryptStatus (*f)(const char*, char*), std::string text) {
+  return {function, path, capacity, [=] {
+            return Prepared{[=](char* o, char*) { return f(text.c_str(), o); }, {}};
+          }};
+}
+
 const std::vector<SweepCase>& Cases() {
   static const std::vector<SweepCase> cases = [] {
     std::vector<SweepCase> c;
     AddBlockCipher(c, "AESEncrypt", "AESDecrypt", AESEncrypt, AESDecrypt);
+    AddBlockCipher(c, "DESEncrypt", "DESDecrypt", DESEncrypt, DESDecrypt);
+    AddBlockCipher(c, "BlowFishEncrypt", "BlowFishDecrypt", BlowFishEncrypt, BlowFishDecrypt);
+    c.push_back(
+        Simple("Base64Encode", "text of 3n+2 bytes", 64, Base64Encode, "\xC4\xE3 any text"));
+    c.push_back(Simple("Base64Encode", "refused empty text", 16, Base64Encode, ""));
+    c.push_back(Simple("Base64Decode", "one '=' at the end", 64, Base64Decode, "QUJDREVGR0g="));
+    c.push_back(Simple("Base64Decode", "zero bytes decoded", 16, Base64Decode, "AAAA"));
+    c.push_back(Simple("Base64Decode", "refused character", 16, Base64Decode, "QU D"));
+    c.push_back(Simple("Base64Decode", "refused length", 16, Base64Decode, "QUJ"));
+    c.push_back(Simple("MD5Encrypt", "empty text", 33, MD5Encrypt, ""));
+    c.push_back(Simple("MD5Encrypt", "text of two blocks", 33, MD5Encrypt, std::string(100, 'm')));
+    c.push_back(Simple("SHAEncrypt", "empty text", 129, SHAEncrypt, ""));
+    c.push_back(Simple("SHAEncrypt", "text of two blocks", 129, SHAEncrypt, std::string(200, 's')));
     return c;
   }();
   return cases;
