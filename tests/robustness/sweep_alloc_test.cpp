@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,7 +80,17 @@ void WriteRow(const SweepCase& c, std::size_t points, std::size_t tried, bool cl
   std::ofstream(file) << row;
 }
 
+// The C library loads its time-zone data on the first conversion of a clock
+// reading (the random generator reads the clock) and keeps it for the
+// process: done here, so that it is not taken for the call's own memory.
+void WarmUpCLibrary() {
+  const std::time_t now = std::time(nullptr);
+  std::tm fields{};
+  gmtime_r(&now, &fields);
+}
+
 void RunSweep(const SweepCase& c) {
+  WarmUpCLibrary();
   const Prepared p = c.prepare();
   const Buffers untouched(c.capacity);
 

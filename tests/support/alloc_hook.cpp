@@ -1,7 +1,11 @@
 #include "support/alloc_hook.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -16,9 +20,11 @@ namespace {
 
 // Open-addressed table of the blocks allocated while armed.
 constexpr std::size_t kSlots = 1u << 16;
+constexpr int kFrames = 10;
 struct Slot {
   void* ptr;
   std::size_t size;
+  void* where[kFrames];  // the allocating call, when tracing
 };
 Slot g_slots[kSlots];
 std::atomic<bool> g_armed{false};
@@ -32,6 +38,27 @@ std::size_t g_fail_at = 0;
 bool g_fail_rest = false;
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 thread_local int t_depth = 0;
+// VELT_ALLOC_TRACE=1 in the environment prints where each leaked block was
+// allocated and where each unwiped block was released, for diagnosis.
+bool g_trace = false;
+
+// Fills `where` with the current call stack; the hook's own allocations
+// (backtrace loads its unwinder once) are not counted.
+void Capture(void** where) {
+  ++t_depth;
+  const int n = backtrace(where, kFrames);
+  for (int i = n; i < kFrames; ++i) where[i] = nullptr;
+  --t_depth;
+}
+
+void Print(const char* what, void* const* where) {
+  ++t_depth;
+  (void)!write(2, what, std::strlen(what));
+  int n = 0;
+  while (n < kFrames && where[n] != nullptr) ++n;
+  backtrace_symbols_fd(where, n, 2);
+  --t_depth;
+}
 
 struct Guard {
   Guard() {
@@ -46,10 +73,14 @@ std::size_t SlotOf(void* p) {
 }
 
 void Track(void* p, std::size_t size) {
+  void* where[kFrames] = {};
+  if (g_trace) Capture(where);
   Guard g;
   for (std::size_t i = SlotOf(p), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
     if (g_slots[i].ptr == nullptr) {
-      g_slots[i] = {p, size};
+      g_slots[i].ptr = p;
+      g_slots[i].size = size;
+      std::memcpy(g_slots[i].where, where, sizeof where);
       g_live_bytes += size;
       if (g_live_bytes > g_peak_bytes) g_peak_bytes = g_live_bytes;
       return;
@@ -104,7 +135,13 @@ bool IsWiped(const void* p, std::size_t size) {
 }
 
 void CheckWiped(void* p, std::size_t size) {
-  if (!IsWiped(p, size)) g_unwiped.fetch_add(1);
+  if (IsWiped(p, size)) return;
+  g_unwiped.fetch_add(1);
+  if (g_trace) {
+    void* where[kFrames];
+    Capture(where);
+    Print("alloc hook: block released unwiped at\n", where);
+  }
 }
 
 }  // namespace
@@ -149,7 +186,14 @@ void* realloc(void* old, std::size_t size) {
     return nullptr;
   }
   std::memcpy(p, old, old_size < size ? old_size : size);
-  if (!IsWiped(old, old_size)) g_regrown.fetch_add(1);
+  if (!IsWiped(old, old_size)) {
+    g_regrown.fetch_add(1);
+    if (g_trace) {
+      void* where[kFrames];
+      Capture(where);
+      Print("alloc hook: realloc left bytes behind at\n", where);
+    }
+  }
   __libc_free(old);
   Track(p, size);
   return p;
@@ -184,6 +228,7 @@ void ArmAllocator(std::size_t fail_at, bool fail_rest) {
   }
   g_fail_at = fail_at;
   g_fail_rest = fail_rest;
+  g_trace = std::getenv("VELT_ALLOC_TRACE") != nullptr;
   g_armed.store(true, std::memory_order_release);
 }
 
@@ -197,7 +242,9 @@ AllocReport DisarmAllocator() {
   Guard g;
   r.peak_bytes = g_peak_bytes;
   for (const auto& s : g_slots) {
-    if (s.ptr != nullptr) ++r.leaked;
+    if (s.ptr == nullptr) continue;
+    ++r.leaked;
+    if (g_trace) Print("alloc hook: block never released, allocated at\n", s.where);
   }
   return r;
 }
