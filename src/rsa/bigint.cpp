@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/wipe.h"
+
 namespace velt {
 
 namespace {
@@ -25,7 +27,22 @@ CryptStatus MpStatus(mp_err err) noexcept {
   return STATUS_INVALID_VALUE;
 }
 
+void BigInt::Wipe() noexcept {
+  if (value_.dp != nullptr) {
+    SecureWipe(value_.dp, static_cast<std::size_t>(value_.alloc) * sizeof(mp_digit));
+  }
+  value_.used = 0;
+  value_.sign = MP_ZPOS;
+}
+
 CryptStatus ReadBigEndian(BigInt& value, const std::uint8_t* bytes, std::size_t size) noexcept {
+  // Grown to its full size first, with the old digits wiped, so that no copy
+  // of a previous value is left behind by a reallocation while reading.
+  if (size > static_cast<std::size_t>(INT32_MAX / 8 - 2 * MP_DIGIT_BIT))
+    return STATUS_INVALID_VALUE;
+  const int digits = static_cast<int>((8 * size + MP_DIGIT_BIT - 1) / MP_DIGIT_BIT) + 1;
+  value.Wipe();
+  VELT_TRY(MpStatus(mp_grow(value.get(), digits)));
   return MpStatus(mp_from_ubin(value.get(), bytes, size));
 }
 

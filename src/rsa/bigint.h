@@ -17,13 +17,15 @@ namespace velt {
 CryptStatus MpStatus(mp_err err) noexcept;
 
 // A LibTomMath integer owned by one scope: initialised on construction,
-// cleared (its digits zeroed, then released) on destruction. Test status()
-// after making it.
+// wiped and released on destruction (the installed LibTomMath releases digits
+// without zeroing them). Test status() after making it.
 class BigInt {
  public:
   BigInt() noexcept : status_(MpStatus(mp_init(&value_))) {}
   ~BigInt() {
-    if (status_ == STATUS_OK) mp_clear(&value_);
+    if (status_ != STATUS_OK) return;
+    Wipe();
+    mp_clear(&value_);
   }
   BigInt(const BigInt&) = delete;
   BigInt& operator=(const BigInt&) = delete;
@@ -31,6 +33,8 @@ class BigInt {
   CryptStatus status() const noexcept { return status_; }
   mp_int* get() noexcept { return &value_; }
   const mp_int* get() const noexcept { return &value_; }
+  // Zeroes every allocated digit; the value becomes 0.
+  void Wipe() noexcept;
 
  private:
   mp_int value_{};

@@ -33,6 +33,7 @@ bool BitAt(const std::uint8_t* be, std::size_t size, std::size_t i) noexcept {
 CryptStatus Exponentiate(const BigInt& base, const BigInt& exponent, const BigInt& modulus,
                          bool accepted, BigInt& result) noexcept {
   if (!accepted) return STATUS_INVALID_VALUE;
+  result.Wipe();  // its old digits are handed to LibTomMath, which frees them unwiped
   return MpStatus(mp_exptmod(base.get(), exponent.get(), modulus.get(), result.get()));
 }
 
