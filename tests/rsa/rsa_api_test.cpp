@@ -228,7 +228,12 @@ std::string EvenModulus(const std::string& top_hex, const std::vector<std::uint3
 }
 
 TEST(RSAText, StatusTable) {
-  const Key key = MakeKey(0), other = MakeKey(0);
+  const Key key = MakeKey(0);
+  // A second key whose modulus is the larger, so that the first key's blocks
+  // lie below it.
+  Key other = MakeKey(0);
+  while (other.n <= key.n) other = MakeKey(0);
+  const std::string one = std::string(31, '0') + "1";           // the block 1, below any modulus
   const std::string cipher = Encrypt("fourteen bytes", key.n);  // three blocks
   std::string above = cipher;
   above.replace(32, 32, std::string(32, 'F'));
@@ -270,8 +275,7 @@ TEST(RSAText, StatusTable) {
       {"wrong modulus", kDecrypt, cipher, other.n, key.d, STATUS_INVALID_VALUE},
       {"block above the modulus", kDecrypt, above, key.n, key.d, STATUS_OUT_OF_RANGE},
       {"block equal to the modulus", kDecrypt, equal, key.n, key.d, STATUS_INVALID_VALUE},
-      {"modulus with a zero leading byte", kDecrypt, "00" + cipher.substr(2, 30), lead_zero, key.d,
-       STATUS_INVALID_VALUE},
+      {"modulus with a zero leading byte", kDecrypt, one, lead_zero, key.d, STATUS_INVALID_VALUE},
       // A modulus value of fewer than M/2 bytes is refused before encrypting.
       {"modulus with a zero leading byte", kEncrypt, "abc", lead_zero, "", STATUS_INVALID_VALUE},
       {"modulus with a zero leading byte, empty text", kEncrypt, "", lead_zero, "",
@@ -294,7 +298,7 @@ TEST(RSAText, StatusTable) {
        }()
                               .get()),
        "", STATUS_INVALID_VALUE},
-      {"even modulus", kDecrypt, cipher, "8" + std::string(31, '0'), key.d, STATUS_INVALID_VALUE},
+      {"even modulus", kDecrypt, one, "8" + std::string(31, '0'), key.d, STATUS_INVALID_VALUE},
       // The empty text needs no block, whatever the modulus.
       {"empty text, even modulus", kEncrypt, "", "8" + std::string(31, '0'), "", STATUS_OK},
   };

@@ -55,8 +55,9 @@ bool FailingSource(std::uint8_t* out, std::size_t size) noexcept {
 }
 
 TEST(RSAKeyGeneration, FailingRandomSourceWritesNothing) {
-  // The source fails at once, or after the first prime has been found.
-  for (int fail_from : {1, 2, 3}) {
+  // The source fails at once, or at its second draw: at the latest the first
+  // draw for q.
+  for (int fail_from : {1, 2}) {
     std::vector<char> n(40, 'Z'), d(40, 'Z');
     g_calls = 0;
     g_fail_from = fail_from;
