@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "robustness/rsa_fixture_keys.h"
 #include "support/test_util.h"
 #include "velt_crypt.h"
 
@@ -35,7 +37,7 @@ struct Job {
   std::string name;
   std::size_t capacity;
   Call call;
-  Check check;  // empty: compare with the call made alone
+  Check check{};  // empty: compare with the call made alone
   // What the call gave alone.
   int status = 0;
   std::vector<char> alone_a{}, alone_b{};
@@ -100,6 +102,79 @@ void AddSimple(std::vector<Job>& jobs, const char* name, CryptStatus (*f)(const 
                   {}});
 }
 
+// ceil(L / (M/4 - 2)) blocks of M digits, and the NUL.
+std::size_t RSACipherSize(std::size_t length, const char* modulus) {
+  const std::size_t m = std::strlen(modulus), a = m / 4 - 2;
+  return (length + a - 1) / a * m + 1;
+}
+
+// What a sound RSA ciphertext of `text` is: ceil(L/A) blocks of uppercase
+// digits that decrypt to the text.
+std::string CheckRSACipher(const char* cipher, const std::string& text,
+                           const velt_test::FixtureKey& key) {
+  const std::size_t size = RSACipherSize(text.size(), key.modulus);
+  if (std::strlen(cipher) != size - 1) return "ciphertext of the wrong length";
+  if (text.empty()) return "";  // no blocks
+  std::vector<char> plain(text.size() + 64);
+  if (RSADecrypt(cipher, key.modulus, key.exponent, plain.data()) != STATUS_OK) {
+    return "ciphertext does not decrypt";
+  }
+  return std::string(plain.data()) == text ? "" : "ciphertext decrypts to another text";
+}
+
+// RSA: key generation (the keys differ every time; each must work),
+// encryption (random padding; each must decrypt to its text), decryption and
+// its refusals under fixed keys.
+void AddRSA(std::vector<Job>& jobs) {
+  for (const int index : {0, 1}) {
+    const std::size_t digits = std::size_t{32} << index;
+    jobs.push_back({"RSAMakeKey " + std::to_string(index), digits + 1,
+                    [=](char* o, char* o2) { return RSAMakeKey(index, o, o2); },
+                    [=](int status, const char* n, const char* d) -> std::string {
+                      if (status != STATUS_OK) return "status " + std::to_string(status);
+                      if (std::strlen(n) != digits || std::strlen(d) > digits) return "sizes";
+                      std::vector<char> cipher(2 * digits + 1), plain(digits);
+                      if (RSAEncrypt("check", n, cipher.data()) != STATUS_OK ||
+                          RSADecrypt(cipher.data(), n, d, plain.data()) != STATUS_OK ||
+                          std::string(plain.data()) != "check") {
+                        return "the key does not decrypt what it encrypts";
+                      }
+                      return "";
+                    }});
+  }
+  auto rng = velt_test::MakeRng(11);
+  for (const auto* key : {&velt_test::kKey128, &velt_test::kKey1024}) {
+    for (const std::size_t length : {0, 6, 7, 100}) {
+      const std::string text = velt_test::RandomText(rng, length);
+      const std::size_t size = RSACipherSize(length, key->modulus);
+      const std::string label = std::to_string(key->bits) + "-bit, " + std::to_string(length);
+      jobs.push_back({"RSAEncrypt " + label, size,
+                      [=](char* o, char*) { return RSAEncrypt(text.c_str(), key->modulus, o); },
+                      [=](int status, const char* o, const char*) -> std::string {
+                        if (status != STATUS_OK) return "status " + std::to_string(status);
+                        return CheckRSACipher(o, text, *key);
+                      }});
+      if (length == 0) continue;
+      std::vector<char> cipher(size);
+      EXPECT_EQ(RSAEncrypt(text.c_str(), key->modulus, cipher.data()), STATUS_OK);
+      const std::string hex = cipher.data();
+      jobs.push_back({"RSADecrypt " + label, length + 64, [=](char* o, char*) {
+                        return RSADecrypt(hex.c_str(), key->modulus, key->exponent, o);
+                      }});
+      jobs.push_back(
+          {"RSADecrypt under another exponent " + label, length + 64,
+           [=](char* o, char*) { return RSADecrypt(hex.c_str(), key->modulus, "010001", o); }});
+    }
+  }
+  const auto* key = &velt_test::kKey128;
+  jobs.push_back({"RSADecrypt above the modulus", 64, [=](char* o, char*) {
+                    return RSADecrypt(std::string(32, 'F').c_str(), key->modulus, key->exponent, o);
+                  }});
+  jobs.push_back({"RSAEncrypt even modulus", 64, [](char* o, char*) {
+                    return RSAEncrypt("text", "CCE9671762D4FE58256880DB86C9212A", o);
+                  }});
+}
+
 std::vector<Job> MakeJobs() {
   std::vector<Job> jobs;
   AddBlockCipher(jobs, "AES", AESEncrypt, AESDecrypt);
@@ -118,6 +193,7 @@ std::vector<Job> MakeJobs() {
     AddSimple(jobs, "SHAEncrypt", SHAEncrypt, text, 129);
   }
   AddSimple(jobs, "Base64Decode refused", Base64Decode, "QQ=A", 8);
+  AddRSA(jobs);
   return jobs;
 }
 

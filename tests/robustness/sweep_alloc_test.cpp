@@ -11,12 +11,15 @@
 
 #include <cstdio>
 #include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "robustness/rsa_fixture_keys.h"
 #include "support/alloc_hook.h"
 #include "support/test_util.h"
 #include "velt_crypt.h"
@@ -178,6 +181,116 @@ SweepCase Simple(const char* function, const char* path, std::size_t capacity,
           }};
 }
 
+using velt_test::FixtureKey;
+
+// A well-formed key pair: a modulus text of 32 * 2^index uppercase digits,
+// the first 9 or above; an even number of exponent digits, no more than the
+// modulus has; and, for the smaller sizes, a pair that decrypts what it
+// encrypts.
+void VerifyKey(int index, const char* modulus, const char* exponent) {
+  const std::string n = modulus, d = exponent;
+  ASSERT_EQ(n.size(), std::size_t{32} << index);
+  EXPECT_EQ(n.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_GE(std::stoi(n.substr(0, 1), nullptr, 16), 9);
+  EXPECT_EQ(d.size() % 2, 0u);
+  EXPECT_LE(d.size(), n.size());
+  EXPECT_EQ(d.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  if (index <= 3) {
+    std::vector<char> cipher(2 * n.size() + 1), plain(n.size());  // two blocks at most
+    ASSERT_EQ(RSAEncrypt("key check", modulus, cipher.data()), STATUS_OK);
+    ASSERT_EQ(RSADecrypt(cipher.data(), modulus, exponent, plain.data()), STATUS_OK);
+    EXPECT_STREQ(plain.data(), "key check");
+  }
+}
+
+// ceil(L / (M/4 - 2)) blocks of M digits, and the NUL.
+std::size_t RSACipherSize(std::size_t length, const FixtureKey& key) {
+  const std::size_t m = std::strlen(key.modulus), a = m / 4 - 2;
+  return (length + a - 1) / a * m + 1;
+}
+
+std::string RSACipher(const std::string& text, const FixtureKey& key) {
+  std::vector<char> out(RSACipherSize(text.size(), key));
+  EXPECT_EQ(RSAEncrypt(text.c_str(), key.modulus, out.data()), STATUS_OK);
+  return out.data();
+}
+
+// RSA: key generation at every size; encryption and decryption of several
+// blocks under a small and a 1024-bit key (the encryption's result changes
+// from call to call, so it is checked by decrypting it); and every refusal
+// that comes after allocation has begun.
+void AddRSA(std::vector<SweepCase>& c) {
+  static const char* const kSizes[] = {"key size 0", "key size 1", "key size 2",
+                                       "key size 3", "key size 4", "key size 5"};
+  for (int index = 0; index <= 5; ++index) {
+    c.push_back({"RSAMakeKey", kSizes[index], std::size_t{32} << index, [=] {
+                   return Prepared{[=](char* o, char* o2) { return RSAMakeKey(index, o, o2); },
+                                   [=](const char* o, const char* o2) { VerifyKey(index, o, o2); }};
+                 }});
+  }
+  c.push_back({"RSAMakeKey", "refused size", 16, [] {
+                 return Prepared{[](char* o, char* o2) { return RSAMakeKey(6, o, o2); }, {}};
+               }});
+
+  static const std::string kText = "a text of more than one block under either key, 0123456789";
+  struct Sized {
+    const FixtureKey* key;
+    const char* path;
+  };
+  for (const Sized s : {Sized{&velt_test::kKey128, "128-bit key, 10 blocks"},
+                        Sized{&velt_test::kKey1024, "1024-bit key, 2 blocks"}}) {
+    const FixtureKey* key = s.key;
+    c.push_back({"RSAEncrypt", s.path, RSACipherSize(kText.size(), *key), [=] {
+                   return Prepared{
+                       [=](char* o, char*) { return RSAEncrypt(kText.c_str(), key->modulus, o); },
+                       [=](const char* o, const char*) {
+                         std::vector<char> plain(kText.size() + 64);
+                         ASSERT_EQ(RSADecrypt(o, key->modulus, key->exponent, plain.data()),
+                                   STATUS_OK);
+                         EXPECT_EQ(std::string(plain.data()), kText);
+                       }};
+                 }});
+    c.push_back({"RSADecrypt", s.path, kText.size() + 64, [=] {
+                   auto hex = std::make_shared<std::string>(RSACipher(kText, *key));
+                   return Prepared{[=](char* o, char*) {
+                                     return RSADecrypt(hex->c_str(), key->modulus, key->exponent,
+                                                       o);
+                                   },
+                                   {}};
+                 }});
+  }
+
+  const FixtureKey* key = &velt_test::kKey128;
+  const auto encrypt = [=](const char* path, std::string text, std::string modulus) {
+    return SweepCase{
+        "RSAEncrypt", path, 128, [=] {
+          return Prepared{
+              [=](char* o, char*) { return RSAEncrypt(text.c_str(), modulus.c_str(), o); }, {}};
+        }};
+  };
+  c.push_back(encrypt("empty text", "", key->modulus));
+  c.push_back(encrypt("even modulus refused", "text", "CCE9671762D4FE58256880DB86C9212A"));
+  c.push_back(encrypt("zero leading byte refused", "text", "00E9671762D4FE58256880DB86C9212B"));
+  c.push_back(encrypt("refused length", "text", "ABCDEF"));
+  const auto decrypt = [=](const char* path, std::function<std::string()> cipher,
+                           std::string exponent) {
+    return SweepCase{"RSADecrypt", path, 128, [=] {
+                       auto hex = std::make_shared<std::string>(cipher());
+                       return Prepared{[=](char* o, char*) {
+                                         return RSADecrypt(hex->c_str(), key->modulus,
+                                                           exponent.c_str(), o);
+                                       },
+                                       {}};
+                     }};
+  };
+  c.push_back(decrypt(
+      "exponent of another key", [=] { return RSACipher("text", *key); }, "010001"));
+  c.push_back(decrypt(
+      "block above the modulus", [] { return std::string(32, 'F'); }, key->exponent));
+  c.push_back(decrypt(
+      "refused length", [] { return std::string("ABCD"); }, key->exponent));
+}
+
 const std::vector<SweepCase>& Cases() {
   static const std::vector<SweepCase> cases = [] {
     std::vector<SweepCase> c;
@@ -195,6 +308,7 @@ const std::vector<SweepCase>& Cases() {
     c.push_back(Simple("MD5Encrypt", "text of two blocks", 33, MD5Encrypt, std::string(100, 'm')));
     c.push_back(Simple("SHAEncrypt", "empty text", 129, SHAEncrypt, ""));
     c.push_back(Simple("SHAEncrypt", "text of two blocks", 129, SHAEncrypt, std::string(200, 's')));
+    AddRSA(c);
     return c;
   }();
   return cases;
