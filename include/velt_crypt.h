@@ -86,4 +86,9 @@ VELT_CRYPT_API CryptStatus AESDecrypt(const char* ciphertext, const char* key, c
 }
 #endif
 
+/* ---- Output sizes ----------------------------------------------------- */
+/* Inline helpers giving the size of every output buffer from the input
+ * lengths (AESEncryptSize, AESDecryptSize, ...). */
+#include "velt_crypt_size.h"
+
 #endif /* VELT_CRYPT_H */

@@ -1,0 +1,162 @@
+// The output-size helpers of the public header against the bytes that the
+// functions of the shared library actually write.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "support/test_util.h"
+#include "velt_crypt.h"
+
+namespace {
+
+using velt_test::CallWithCanary;
+
+// A text of `n` bytes with no zero byte, so decryption gives it back whole.
+std::string Text(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('a' + i % 26));
+  return s;
+}
+
+// Lengths around every block boundary the sizes turn on.
+const std::size_t kLengths[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   9,   15,
+                                16, 17, 31, 32, 33, 63, 64, 65, 255, 256, 257};
+
+// An exact size: the call writes exactly `size` bytes, the last a NUL.
+void ExpectExact(const std::function<int(char*)>& call, std::size_t size, const std::string& what) {
+  ASSERT_GT(size, 0u) << what;
+  const auto w = CallWithCanary(call, size);
+  EXPECT_EQ(w.status, STATUS_OK) << what;
+  EXPECT_EQ(w.extent, size) << what;
+  if (w.extent == size) {
+    EXPECT_EQ(w.bytes[size - 1], '\0') << what;
+  }
+}
+
+// A bound: the call writes at most `size` bytes.
+std::size_t ExpectWithin(const std::function<int(char*)>& call, std::size_t size,
+                         const std::string& what) {
+  EXPECT_GT(size, 0u) << what;
+  const auto w = CallWithCanary(call, size);
+  EXPECT_EQ(w.status, STATUS_OK) << what;
+  EXPECT_LE(w.extent, size) << what;
+  return w.extent;
+}
+
+// A refused length: size 0, the call fails and writes nothing.
+void ExpectRefused(const std::function<int(char*)>& call, std::size_t size, int status,
+                   const std::string& what) {
+  EXPECT_EQ(size, 0u) << what;
+  const auto w = CallWithCanary(call, 16);
+  EXPECT_EQ(w.status, status) << what;
+  EXPECT_EQ(w.extent, 0u) << what;
+}
+
+TEST(OutputSize, AESEncryptIsExact) {
+  for (const std::size_t n : kLengths) {
+    for (const std::size_t k : {0, 5, 16, 40}) {
+      const std::string text = Text(n), key = Text(k);
+      ExpectExact([&](char* out) { return AESEncrypt(text.c_str(), key.c_str(), out); },
+                  AESEncryptSize(n),
+                  "AESEncrypt L=" + std::to_string(n) + " K=" + std::to_string(k));
+    }
+  }
+}
+
+TEST(OutputSize, AESDecryptIsABoundReachedByWholeBlocks) {
+  for (const std::size_t n : kLengths) {
+    const std::string text = Text(n);
+    std::string hex(AESEncryptSize(n), '\0');
+    ASSERT_EQ(AESEncrypt(text.c_str(), "key", hex.data()), STATUS_OK);
+    hex.resize(hex.size() - 1);
+    const std::size_t extent =
+        ExpectWithin([&](char* out) { return AESDecrypt(hex.c_str(), "key", out); },
+                     AESDecryptSize(hex.size()), "AESDecrypt L=" + std::to_string(n));
+    // No padding when the text fills whole blocks: then the bound is met.
+    if (n > 0 && n % 16 == 0) {
+      EXPECT_EQ(extent, AESDecryptSize(hex.size())) << n;
+    }
+  }
+  for (const std::size_t bad : {0, 1, 16, 31, 33, 48}) {
+    const std::string hex(bad, 'A');
+    ExpectRefused([&](char* out) { return AESDecrypt(hex.c_str(), "key", out); },
+                  AESDecryptSize(bad), STATUS_BAD_LENGTH, "AESDecrypt L=" + std::to_string(bad));
+  }
+}
+
+// Sizes that a size_t cannot hold are 0, never a wrapped-around small number.
+TEST(OutputSize, OverflowGivesZero) {
+  constexpr std::size_t kMax = SIZE_MAX;
+  constexpr std::size_t kHalf = (kMax - 1) / 2;  // the largest P with 2P+1 representable
+  const std::size_t top16 = kHalf - kHalf % 16, top8 = kHalf - kHalf % 8;
+  EXPECT_EQ(AESEncryptSize(top16), 2 * top16 + 1);
+  EXPECT_EQ(AESEncryptSize(top16 + 1), 0u);
+  EXPECT_EQ(AESEncryptSize(kMax), 0u);
+  EXPECT_EQ(DESEncryptSize(top8), 2 * top8 + 1);
+  EXPECT_EQ(DESEncryptSize(top8 + 1), 0u);
+  EXPECT_EQ(BlowFishEncryptSize(kMax - 3), 0u);
+  EXPECT_EQ(AESDecryptSize(kMax - kMax % 32), (kMax - kMax % 32) / 2 + 1);
+
+  const std::size_t groups = (kMax - 1) / 4;  // the largest group count with 4g+1 representable
+  EXPECT_EQ(Base64EncodeSize(3 * groups), 4 * groups + 1);
+  EXPECT_EQ(Base64EncodeSize(3 * groups + 1), 0u);
+  EXPECT_EQ(Base64EncodeSize(kMax), 0u);
+  EXPECT_EQ(Base64DecodeSize(kMax - kMax % 4), (kMax - kMax % 4) / 4 * 3 + 1);
+
+  // With M = 32 a block holds 6 bytes and takes 32 digits.
+  const std::size_t blocks = (kMax - 1) / 32;
+  EXPECT_EQ(RSAEncryptSize(6 * blocks, 32), 32 * blocks + 1);
+  EXPECT_EQ(RSAEncryptSize(6 * blocks + 1, 32), 0u);
+  EXPECT_EQ(RSAEncryptSize(kMax, 1024), 0u);
+  EXPECT_EQ(RSADecryptSize(kMax - kMax % 1024, 1024, 2), (kMax - kMax % 1024) / 4 + 1);
+}
+
+// The functions still to be checked against their bytes, at the boundaries
+// that their sizes turn on.
+TEST(OutputSize, TableValues) {
+  struct Case {
+    const char* what;
+    std::size_t got, want;
+  };
+  const Case cases[] = {
+      {"DESEncrypt 0", DESEncryptSize(0), 17},
+      {"DESEncrypt 8", DESEncryptSize(8), 17},
+      {"DESEncrypt 9", DESEncryptSize(9), 33},
+      {"DESDecrypt 16", DESDecryptSize(16), 9},
+      {"DESDecrypt 15", DESDecryptSize(15), 0},
+      {"BlowFishDecrypt 32", BlowFishDecryptSize(32), 17},
+      {"BlowFishDecrypt 0", BlowFishDecryptSize(0), 0},
+      {"Base64Encode 0", Base64EncodeSize(0), 0},
+      {"Base64Encode 1", Base64EncodeSize(1), 5},
+      {"Base64Encode 3", Base64EncodeSize(3), 5},
+      {"Base64Encode 4", Base64EncodeSize(4), 9},
+      {"Base64Decode 3", Base64DecodeSize(3), 0},
+      {"Base64Decode 4", Base64DecodeSize(4), 4},
+      {"Base64Decode 5", Base64DecodeSize(5), 0},
+      {"Base64DecodedLength QQ==", Base64DecodedLength("QQ==", 4), 1},
+      {"Base64DecodedLength QUI=", Base64DecodedLength("QUI=", 4), 2},
+      {"Base64DecodedLength QUJD", Base64DecodedLength("QUJD", 4), 3},
+      {"MD5Encrypt", MD5EncryptSize(), 33},
+      {"SHAEncrypt", SHAEncryptSize(), 129},
+      {"RSAMakeKey -1", RSAMakeKeyModulusSize(-1), 0},
+      {"RSAMakeKey 0", RSAMakeKeyModulusSize(0), 33},
+      {"RSAMakeKey 5", RSAMakeKeyModulusSize(5), 1025},
+      {"RSAMakeKey 6", RSAMakeKeyExponentSize(6), 0},
+      {"RSAEncrypt 0/32", RSAEncryptSize(0, 32), 1},
+      {"RSAEncrypt 6/32", RSAEncryptSize(6, 32), 33},
+      {"RSAEncrypt 7/32", RSAEncryptSize(7, 32), 65},
+      {"RSAEncrypt 13/32", RSAEncryptSize(13, 32), 97},
+      {"RSAEncrypt 62/256", RSAEncryptSize(62, 256), 257},
+      {"RSAEncrypt 63/256", RSAEncryptSize(63, 256), 513},
+      {"RSAEncrypt 1/48", RSAEncryptSize(1, 48), 0},
+      {"RSAEncrypt 1/1056", RSAEncryptSize(1, 1056), 0},
+      {"RSADecrypt 64/32/2", RSADecryptSize(64, 32, 2), 17},
+      {"RSADecrypt 48/32/2", RSADecryptSize(48, 32, 2), 0},
+      {"RSADecrypt 64/32/3", RSADecryptSize(64, 32, 3), 0},
+      {"RSADecrypt 64/32/0", RSADecryptSize(64, 32, 0), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+}  // namespace
