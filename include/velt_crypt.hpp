@@ -1,0 +1,179 @@
+// Velt_Crypt for C++: the functions of velt_crypt.h over std::string_view,
+// returning the output as a std::string or the CryptStatus of the failure.
+// Header-only; it calls the library's C functions and nothing else, and
+// throws nothing of its own.
+//
+//   auto cipher = velt_crypt::AESEncrypt("Attack at dawn", key);
+//   if (!cipher) std::cerr << velt_crypt::StatusMessage(cipher.status());
+//   auto plain = velt_crypt::AESDecrypt(cipher.value(), key);
+//
+// Texts may hold any byte but zero: the library reads NUL-terminated texts,
+// so a text with a zero byte inside is refused with STATUS_BAD_CHARACTER
+// rather than cut short. Outputs are what the library writes, without the
+// final NUL. The decrypting functions return the text up to its first zero
+// byte, which is where the padding of the encrypting functions begins, so
+// every text comes back as it was encrypted.
+#ifndef VELT_CRYPT_HPP
+#define VELT_CRYPT_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "velt_crypt.h"
+
+namespace velt_crypt {
+
+// The output of one call, or the status it failed with. value() is empty
+// unless ok().
+template <class T>
+class Result {
+ public:
+  Result(CryptStatus status) : status_(status) {}  // NOLINT: a failure converts implicitly
+  Result(T value) : status_(STATUS_OK), value_(std::move(value)) {}  // NOLINT: so does a value
+
+  bool ok() const noexcept { return status_ == STATUS_OK; }
+  explicit operator bool() const noexcept { return ok(); }
+  CryptStatus status() const noexcept { return status_; }
+  const T& value() const& noexcept { return value_; }
+  T&& value() && noexcept { return std::move(value_); }
+  T value_or(T fallback) const& { return ok() ? value_ : std::move(fallback); }
+
+ private:
+  CryptStatus status_;
+  T value_{};
+};
+
+// The two texts of a new RSA key; the public exponent is always 65537.
+struct KeyPair {
+  std::string modulus;
+  std::string exponent;  // the private exponent: keep it secret
+};
+
+// The name of a status, "STATUS_BAD_LENGTH" and so on.
+inline const char* StatusName(CryptStatus status) noexcept {
+  switch (status) {
+    case STATUS_OK:
+      return "STATUS_OK";
+    case STATUS_BAD_LENGTH:
+      return "STATUS_BAD_LENGTH";
+    case STATUS_BAD_CHARACTER:
+      return "STATUS_BAD_CHARACTER";
+    case STATUS_BAD_SIZE:
+      return "STATUS_BAD_SIZE";
+    case STATUS_NO_MEMORY:
+      return "STATUS_NO_MEMORY";
+    case STATUS_INVALID_VALUE:
+      return "STATUS_INVALID_VALUE";
+    case STATUS_OUT_OF_RANGE:
+      return "STATUS_OUT_OF_RANGE";
+    default:
+      return "STATUS_UNKNOWN";
+  }
+}
+
+// What a status means, in a sentence a user can act on.
+inline const char* StatusMessage(CryptStatus status) noexcept {
+  switch (status) {
+    case STATUS_OK:
+      return "success";
+    case STATUS_BAD_LENGTH:
+      return "an input text is empty, or its length is not one the operation accepts";
+    case STATUS_BAD_CHARACTER:
+      return "an input text holds a character outside the accepted alphabet, or a misplaced '='";
+    case STATUS_BAD_SIZE:
+      return "a size parameter is out of range";
+    case STATUS_NO_MEMORY:
+      return "working memory could not be obtained";
+    case STATUS_INVALID_VALUE:
+      return "a value fails a consistency check (wrong key, damaged ciphertext, or a block "
+             "that does not fit)";
+    case STATUS_OUT_OF_RANGE:
+      return "an RSA block, read as a number, is greater than the modulus";
+    default:
+      return "unknown status";
+  }
+}
+
+namespace detail {
+
+inline void Wipe(std::string& s) noexcept {
+  volatile char* p = s.data();
+  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+}
+
+// A NUL-terminated copy of an argument, wiped when it goes: arguments are
+// keys and plaintexts as often as not.
+class CText {
+ public:
+  explicit CText(std::string_view text) : text_(text), ok_(text.find('\0') == text.npos) {}
+  ~CText() { Wipe(text_); }
+  CText(const CText&) = delete;
+  CText& operator=(const CText&) = delete;
+
+  bool ok() const noexcept { return ok_; }
+  const char* c_str() const noexcept { return text_.c_str(); }
+  std::size_t size() const noexcept { return text_.size(); }
+
+ private:
+  std::string text_;
+  bool ok_;
+};
+
+// How much of a successful output is the result.
+enum class Extent {
+  kAllButNul,  // exact sizes: everything before the final NUL
+  kToNul,      // texts: up to the first zero byte
+};
+
+// Runs `call` into a buffer of `size` bytes. A size of 0 means the call
+// cannot succeed with these lengths: `refused` is then the status.
+template <class Call>
+Result<std::string> Run(std::size_t size, CryptStatus refused, Extent extent, Call&& call) {
+  if (size == 0) return refused;
+  std::string out(size, '\0');
+  const CryptStatus status = call(out.data());
+  if (status != STATUS_OK) return status;
+  out.resize(extent == Extent::kAllButNul ? size - 1 : std::strlen(out.c_str()));
+  return out;
+}
+
+// Encrypting functions never refuse a length: a size of 0 is one no buffer can hold.
+template <class Call>
+Result<std::string> Encrypt(std::string_view text, std::string_view key, std::size_t size,
+                            Call&& call) {
+  const CText t(text), k(key);
+  if (!t.ok() || !k.ok()) return STATUS_BAD_CHARACTER;
+  return Run(size, STATUS_NO_MEMORY, Extent::kAllButNul,
+             [&](char* out) { return call(t.c_str(), k.c_str(), out); });
+}
+
+template <class Call>
+Result<std::string> Decrypt(std::string_view hex, std::string_view key, std::size_t size,
+                            Call&& call) {
+  const CText h(hex), k(key);
+  if (!h.ok() || !k.ok()) return STATUS_BAD_CHARACTER;
+  return Run(size, STATUS_BAD_LENGTH, Extent::kToNul,
+             [&](char* out) { return call(h.c_str(), k.c_str(), out); });
+}
+
+}  // namespace detail
+
+/* ---- AES-128 ---- */
+
+// The text encrypted under the key: 2*P(L,16) uppercase hexadecimal digits.
+inline Result<std::string> AESEncrypt(std::string_view text, std::string_view key) {
+  return detail::Encrypt(text, key, AESEncryptSize(text.size()), ::AESEncrypt);
+}
+
+// The text back from AESEncrypt's hexadecimal output (either case).
+inline Result<std::string> AESDecrypt(std::string_view hex, std::string_view key) {
+  return detail::Decrypt(hex, key, AESDecryptSize(hex.size()), ::AESDecrypt);
+}
+
+}  // namespace velt_crypt
+
+#endif  // VELT_CRYPT_HPP
