@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The command-line tool end to end: every subcommand round-trips with its
+# partner, keys come from options and files, texts from arguments and
+# standard input, and bad input gives the status's message and exit code.
+# Usage: velt_crypt_cli_test.sh PATH/TO/velt-crypt
+set -uo pipefail
+TOOL="$1"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+passed=0 failed=0
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+
+# expect_eq WHAT GOT WANT
+expect_eq() {
+  if [ "$2" == "$3" ]; then pass; else fail "$1: got '$2', want '$3'"; fi
+}
+
+# expect_status WHAT CODE STATUS_NAME -- COMMAND...: the exit code, and the
+# status's name on standard error, nothing on standard output.
+expect_status() {
+  local what="$1" code="$2" name="$3"
+  shift 4
+  "$@" >"$WORK/out" 2>"$WORK/err" </dev/null
+  local rc=$?
+  if [ "$rc" -ne "$code" ]; then fail "$what: exit $rc, want $code"; return; fi
+  if ! grep -q "$name" "$WORK/err"; then fail "$what: stderr lacks $name: $(cat "$WORK/err")"; return; fi
+  if [ -s "$WORK/out" ]; then fail "$what: wrote to stdout"; return; fi
+  pass
+}
+
+# Texts: empty, one byte, a whole block, several blocks, bytes above 0x7F.
+TEXTS=("" "a" "0123456789abcdef" "Attack at dawn, and bring the maps: all of them." $'caf\xc3\xa9 \xff\x80')
+KEYS=("" "k" "correct horse battery staple")
+
+# ---- block ciphers: encrypt | decrypt, key from option and from file --------------
+for family in aes; do
+  for text in "${TEXTS[@]}"; do
+    for key in "${KEYS[@]}"; do
+      cipher="$("$TOOL" "$family-encrypt" --key "$key" -- "$text")" || { fail "$family-encrypt"; continue; }
+      [[ "$cipher" =~ ^[0-9A-F]+$ ]] && pass || fail "$family-encrypt output not uppercase hex: $cipher"
+      back="$("$TOOL" "$family-decrypt" --key "$key" "$cipher")"
+      expect_eq "$family round trip '$text' / '$key'" "$back" "$text"
+      # Lowercase ciphertext from standard input, key from a file.
+      printf '%s' "$key" >"$WORK/key"
+      back="$(printf '%s\n' "${cipher,,}" | "$TOOL" "$family-decrypt" --key-file "$WORK/key" -)"
+      expect_eq "$family round trip via stdin and key file" "$back" "$text"
+    done
+  done
+  # The text read from standard input byte for byte, line break included.
+  cipher="$(printf 'two\nlines\n' | "$TOOL" "$family-encrypt" -k key -n -)"
+  "$TOOL" "$family-decrypt" -k key -n "$cipher" >"$WORK/plain"
+  printf 'two\nlines\n' | cmp -s - "$WORK/plain" && pass || fail "$family: stdin text not kept whole"
+  # A key file's final line break is not part of the key.
+  printf 'secret\n' >"$WORK/key"
+  expect_eq "$family key file line break" "$("$TOOL" "$family-encrypt" --key-file "$WORK/key" x)" \
+    "$("$TOOL" "$family-encrypt" --key=secret x)"
+
+  expect_status "$family-decrypt of 31 digits" 2 STATUS_BAD_LENGTH -- \
+    "$TOOL" "$family-decrypt" -k k 0123456789ABCDEF0123456789ABCDE
+  expect_status "$family-decrypt of nothing" 2 STATUS_BAD_LENGTH -- "$TOOL" "$family-decrypt" -k k ""
+done
+
+# ---- errors of the command line itself ---------------------------------------------
+expect_status "no key" 64 "key is needed" -- "$TOOL" aes-encrypt text
+expect_status "no text" 64 "missing TEXT" -- "$TOOL" aes-encrypt -k k
+expect_status "unknown option" 64 "unknown option" -- "$TOOL" aes-encrypt -k k --frobnicate x
+expect_status "unknown command" 64 "unknown command" -- "$TOOL" rot13 x
+expect_status "missing key file" 66 "cannot read" -- "$TOOL" aes-encrypt --key-file "$WORK/none" x
+printf 'ab\0cd' >"$WORK/nul"
+expect_status "zero byte in the text" 3 STATUS_BAD_CHARACTER -- \
+  bash -c "'$TOOL' aes-encrypt -k k - <'$WORK/nul'"
+
+# ---- help for the tool and every subcommand --------------------------------------
+"$TOOL" --help >"$WORK/help" && pass || fail "--help"
+for cmd in $(sed -n '/^commands:/,/^$/s/^  \([a-z][a-z0-9-]*\)  .*/\1/p' "$WORK/help"); do
+  "$TOOL" "$cmd" --help >"$WORK/cmdhelp" && grep -q "usage: velt-crypt $cmd" "$WORK/cmdhelp" &&
+    pass || fail "$cmd --help"
+done
+
+# ---- the demo ------------------------------------------------------------------------
+"$TOOL" demo >"$WORK/demo" && pass || fail "demo: $(cat "$WORK/demo")"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
