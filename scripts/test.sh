@@ -2,7 +2,7 @@
 # Builds the library and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils
+scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3
 jobs="$(nproc)"
 
 echo "== build and test (warnings as errors)"
