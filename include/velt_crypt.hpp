@@ -123,21 +123,20 @@ class CText {
   bool ok_;
 };
 
-// How much of a successful output is the result.
-enum class Extent {
-  kAllButNul,  // exact sizes: everything before the final NUL
-  kToNul,      // texts: up to the first zero byte
-};
+// The result of a text output is everything up to its first zero byte.
+constexpr std::size_t kToNul = SIZE_MAX;
 
-// Runs `call` into a buffer of `size` bytes. A size of 0 means the call
-// cannot succeed with these lengths: `refused` is then the status.
+// Runs `call` into a buffer of `size` bytes and keeps the first `length`
+// bytes of its output (or those up to the first zero byte). A size of 0
+// means the call cannot succeed with these lengths: `refused` is then the
+// status.
 template <class Call>
-Result<std::string> Run(std::size_t size, CryptStatus refused, Extent extent, Call&& call) {
+Result<std::string> Run(std::size_t size, CryptStatus refused, std::size_t length, Call&& call) {
   if (size == 0) return refused;
   std::string out(size, '\0');
   const CryptStatus status = call(out.data());
   if (status != STATUS_OK) return status;
-  out.resize(extent == Extent::kAllButNul ? size - 1 : std::strlen(out.c_str()));
+  out.resize(length == kToNul ? std::strlen(out.c_str()) : length);
   return out;
 }
 
@@ -147,7 +146,7 @@ Result<std::string> Encrypt(std::string_view text, std::string_view key, std::si
                             Call&& call) {
   const CText t(text), k(key);
   if (!t.ok() || !k.ok()) return STATUS_BAD_CHARACTER;
-  return Run(size, STATUS_NO_MEMORY, Extent::kAllButNul,
+  return Run(size, STATUS_NO_MEMORY, size - 1,
              [&](char* out) { return call(t.c_str(), k.c_str(), out); });
 }
 
@@ -156,7 +155,7 @@ Result<std::string> Decrypt(std::string_view hex, std::string_view key, std::siz
                             Call&& call) {
   const CText h(hex), k(key);
   if (!h.ok() || !k.ok()) return STATUS_BAD_CHARACTER;
-  return Run(size, STATUS_BAD_LENGTH, Extent::kToNul,
+  return Run(size, STATUS_BAD_LENGTH, kToNul,
              [&](char* out) { return call(h.c_str(), k.c_str(), out); });
 }
 
@@ -172,6 +171,71 @@ inline Result<std::string> AESEncrypt(std::string_view text, std::string_view ke
 // The text back from AESEncrypt's hexadecimal output (either case).
 inline Result<std::string> AESDecrypt(std::string_view hex, std::string_view key) {
   return detail::Decrypt(hex, key, AESDecryptSize(hex.size()), ::AESDecrypt);
+}
+
+/* ---- DES variant ---- */
+
+// The text encrypted with the library's DES variant: 2*P(L,8) uppercase
+// digits, formed from the cipher's bits (only DESDecrypt reads them).
+inline Result<std::string> DESEncrypt(std::string_view text, std::string_view key) {
+  return detail::Encrypt(text, key, DESEncryptSize(text.size()), ::DESEncrypt);
+}
+
+// The text back from DESEncrypt's output.
+inline Result<std::string> DESDecrypt(std::string_view hex, std::string_view key) {
+  return detail::Decrypt(hex, key, DESDecryptSize(hex.size()), ::DESDecrypt);
+}
+
+/* ---- Blowfish ---- */
+
+// The text encrypted with Blowfish: 2*P(L,8) uppercase hexadecimal digits.
+inline Result<std::string> BlowFishEncrypt(std::string_view text, std::string_view key) {
+  return detail::Encrypt(text, key, BlowFishEncryptSize(text.size()), ::BlowFishEncrypt);
+}
+
+// The text back from BlowFishEncrypt's output. The C function also writes
+// the padding bytes after the text; they are not part of the result.
+inline Result<std::string> BlowFishDecrypt(std::string_view hex, std::string_view key) {
+  return detail::Decrypt(hex, key, BlowFishDecryptSize(hex.size()), ::BlowFishDecrypt);
+}
+
+/* ---- Base64 ---- */
+
+// The text in standard Base64 with '=' padding; the empty text is refused
+// with STATUS_BAD_LENGTH.
+inline Result<std::string> Base64Encode(std::string_view text) {
+  const detail::CText t(text);
+  if (!t.ok()) return STATUS_BAD_CHARACTER;
+  const std::size_t size = Base64EncodeSize(text.size());
+  return detail::Run(size, text.empty() ? STATUS_BAD_LENGTH : STATUS_NO_MEMORY, size - 1,
+                     [&](char* out) { return ::Base64Encode(t.c_str(), out); });
+}
+
+// The decoded bytes, all of them: they may include zero bytes.
+inline Result<std::string> Base64Decode(std::string_view b64) {
+  const detail::CText t(b64);
+  if (!t.ok()) return STATUS_BAD_CHARACTER;
+  return detail::Run(Base64DecodeSize(b64.size()), STATUS_BAD_LENGTH,
+                     Base64DecodedLength(b64.data(), b64.size()),
+                     [&](char* out) { return ::Base64Decode(t.c_str(), out); });
+}
+
+/* ---- Digests ---- */
+
+// The MD5 digest of the text as 32 uppercase hexadecimal digits.
+inline Result<std::string> MD5Encrypt(std::string_view text) {
+  const detail::CText t(text);
+  if (!t.ok()) return STATUS_BAD_CHARACTER;
+  return detail::Run(MD5EncryptSize(), STATUS_NO_MEMORY, MD5EncryptSize() - 1,
+                     [&](char* out) { return ::MD5Encrypt(t.c_str(), out); });
+}
+
+// The SHA-512 digest of the text as 128 uppercase hexadecimal digits.
+inline Result<std::string> SHAEncrypt(std::string_view text) {
+  const detail::CText t(text);
+  if (!t.ok()) return STATUS_BAD_CHARACTER;
+  return detail::Run(SHAEncryptSize(), STATUS_NO_MEMORY, SHAEncryptSize() - 1,
+                     [&](char* out) { return ::SHAEncrypt(t.c_str(), out); });
 }
 
 }  // namespace velt_crypt

@@ -21,17 +21,57 @@ std::string CEncrypt(CryptStatus (*f)(const char*, const char*, char*), const st
   return out.data();
 }
 
+struct BlockFamily {
+  const char* name;
+  CryptStatus (*c_encrypt)(const char*, const char*, char*);
+  velt_crypt::Result<std::string> (*encrypt)(std::string_view, std::string_view);
+  velt_crypt::Result<std::string> (*decrypt)(std::string_view, std::string_view);
+};
+const BlockFamily kFamilies[] = {
+    {"AES", ::AESEncrypt, velt_crypt::AESEncrypt, velt_crypt::AESDecrypt},
+    {"DES", ::DESEncrypt, velt_crypt::DESEncrypt, velt_crypt::DESDecrypt},
+    {"Blowfish", ::BlowFishEncrypt, velt_crypt::BlowFishEncrypt, velt_crypt::BlowFishDecrypt},
+};
+
 TEST(CppInterface, BlockCiphersMatchTheCCallsAndRoundTrip) {
   auto rng = MakeRng(8);
-  for (const std::size_t n : {0, 1, 15, 16, 17, 100}) {
-    const std::string text = RandomText(rng, n), key = RandomText(rng, n % 7 * 5);
-    const auto cipher = velt_crypt::AESEncrypt(text, key);
-    ASSERT_TRUE(cipher.ok()) << n;
-    EXPECT_EQ(cipher.value(), CEncrypt(::AESEncrypt, text, key)) << n;
-    const auto plain = velt_crypt::AESDecrypt(cipher.value(), key);
-    ASSERT_TRUE(plain) << n;
-    EXPECT_EQ(plain.value(), text) << n;
+  for (const auto& f : kFamilies) {
+    for (const std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 100}) {
+      const std::string text = RandomText(rng, n), key = RandomText(rng, n % 7 * 5);
+      const auto cipher = f.encrypt(text, key);
+      ASSERT_TRUE(cipher.ok()) << f.name << n;
+      EXPECT_EQ(cipher.value(), CEncrypt(f.c_encrypt, text, key)) << f.name << n;
+      // The text comes back alone: for Blowfish, without the padding bytes
+      // that the C function writes after it.
+      const auto plain = f.decrypt(cipher.value(), key);
+      ASSERT_TRUE(plain) << f.name << n;
+      EXPECT_EQ(plain.value(), text) << f.name << n;
+    }
   }
+}
+
+TEST(CppInterface, Base64AndDigestsMatchTheCCalls) {
+  auto rng = MakeRng(9);
+  for (const std::size_t n : {0, 1, 2, 3, 4, 55, 56, 64, 200}) {
+    const std::string text = RandomText(rng, n);
+    char md5[33], sha[129];
+    ASSERT_EQ(::MD5Encrypt(text.c_str(), md5), STATUS_OK);
+    ASSERT_EQ(::SHAEncrypt(text.c_str(), sha), STATUS_OK);
+    EXPECT_EQ(velt_crypt::MD5Encrypt(text).value(), md5) << n;
+    EXPECT_EQ(velt_crypt::SHAEncrypt(text).value(), sha) << n;
+    if (n == 0) continue;
+    const auto b64 = velt_crypt::Base64Encode(text);
+    ASSERT_TRUE(b64) << n;
+    std::vector<char> c_b64(Base64EncodeSize(n));
+    ASSERT_EQ(::Base64Encode(text.c_str(), c_b64.data()), STATUS_OK);
+    EXPECT_EQ(b64.value(), c_b64.data()) << n;
+    EXPECT_EQ(velt_crypt::Base64Decode(b64.value()).value(), text) << n;
+  }
+  // Decoded bytes are kept whole, zero bytes included.
+  EXPECT_EQ(velt_crypt::Base64Decode("AAAA").value(), std::string(3, '\0'));
+  EXPECT_EQ(velt_crypt::Base64Decode("AEEA").value(), std::string("\0A\0", 3));
+  EXPECT_EQ(velt_crypt::Base64Decode("QQ==").value(), "A");
+  EXPECT_EQ(velt_crypt::Base64Decode("QUI=").value(), "AB");
 }
 
 TEST(CppInterface, FailuresCarryTheirStatus) {
@@ -50,6 +90,14 @@ TEST(CppInterface, FailuresCarryTheirStatus) {
       {"empty ciphertext", velt_crypt::AESDecrypt("", "k"), STATUS_BAD_LENGTH},
       {"31 digits", velt_crypt::AESDecrypt(std::string(31, 'A'), "k"), STATUS_BAD_LENGTH},
       {"48 digits", velt_crypt::AESDecrypt(std::string(48, 'A'), "k"), STATUS_BAD_LENGTH},
+      {"DES 15 digits", velt_crypt::DESDecrypt(std::string(15, 'A'), "k"), STATUS_BAD_LENGTH},
+      {"Blowfish 17 digits", velt_crypt::BlowFishDecrypt(std::string(17, 'A'), "k"),
+       STATUS_BAD_LENGTH},
+      {"Base64 of nothing", velt_crypt::Base64Encode(""), STATUS_BAD_LENGTH},
+      {"Base64 of 5 characters", velt_crypt::Base64Decode("QUJDR"), STATUS_BAD_LENGTH},
+      {"Base64 with a space", velt_crypt::Base64Decode("QU D"), STATUS_BAD_CHARACTER},
+      {"Base64 with '=' inside", velt_crypt::Base64Decode("QQ=A"), STATUS_BAD_CHARACTER},
+      {"zero byte in a digest text", velt_crypt::SHAEncrypt(with_nul), STATUS_BAD_CHARACTER},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.result.ok()) << c.what;

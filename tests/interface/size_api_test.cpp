@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "support/test_util.h"
@@ -53,35 +54,99 @@ void ExpectRefused(const std::function<int(char*)>& call, std::size_t size, int 
   EXPECT_EQ(w.extent, 0u) << what;
 }
 
-TEST(OutputSize, AESEncryptIsExact) {
-  for (const std::size_t n : kLengths) {
-    for (const std::size_t k : {0, 5, 16, 40}) {
-      const std::string text = Text(n), key = Text(k);
-      ExpectExact([&](char* out) { return AESEncrypt(text.c_str(), key.c_str(), out); },
-                  AESEncryptSize(n),
-                  "AESEncrypt L=" + std::to_string(n) + " K=" + std::to_string(k));
+struct BlockFamily {
+  const char* name;
+  std::size_t block;
+  CryptStatus (*encrypt)(const char*, const char*, char*);
+  CryptStatus (*decrypt)(const char*, const char*, char*);
+  std::size_t (*encrypt_size)(std::size_t);
+  std::size_t (*decrypt_size)(std::size_t);
+  bool decrypt_exact;  // writes every block byte, not just the text
+};
+const BlockFamily kFamilies[] = {
+    {"AES", 16, AESEncrypt, AESDecrypt, AESEncryptSize, AESDecryptSize, false},
+    {"DES", 8, DESEncrypt, DESDecrypt, DESEncryptSize, DESDecryptSize, false},
+    {"Blowfish", 8, BlowFishEncrypt, BlowFishDecrypt, BlowFishEncryptSize, BlowFishDecryptSize,
+     true},
+};
+
+TEST(OutputSize, BlockCipherEncryptionIsExact) {
+  for (const auto& f : kFamilies) {
+    for (const std::size_t n : kLengths) {
+      for (const std::size_t k : {0, 5, 16, 40}) {
+        const std::string text = Text(n), key = Text(k);
+        ExpectExact(
+            [&](char* out) { return f.encrypt(text.c_str(), key.c_str(), out); }, f.encrypt_size(n),
+            std::string(f.name) + " encrypt L=" + std::to_string(n) + " K=" + std::to_string(k));
+      }
     }
   }
 }
 
-TEST(OutputSize, AESDecryptIsABoundReachedByWholeBlocks) {
-  for (const std::size_t n : kLengths) {
-    const std::string text = Text(n);
-    std::string hex(AESEncryptSize(n), '\0');
-    ASSERT_EQ(AESEncrypt(text.c_str(), "key", hex.data()), STATUS_OK);
-    hex.resize(hex.size() - 1);
-    const std::size_t extent =
-        ExpectWithin([&](char* out) { return AESDecrypt(hex.c_str(), "key", out); },
-                     AESDecryptSize(hex.size()), "AESDecrypt L=" + std::to_string(n));
-    // No padding when the text fills whole blocks: then the bound is met.
-    if (n > 0 && n % 16 == 0) {
-      EXPECT_EQ(extent, AESDecryptSize(hex.size())) << n;
+TEST(OutputSize, BlockCipherDecryptionStaysWithinItsSize) {
+  for (const auto& f : kFamilies) {
+    for (const std::size_t n : kLengths) {
+      const std::string text = Text(n);
+      std::string hex(f.encrypt_size(n), '\0');
+      ASSERT_EQ(f.encrypt(text.c_str(), "key", hex.data()), STATUS_OK);
+      hex.resize(hex.size() - 1);
+      const std::string what = std::string(f.name) + " decrypt L=" + std::to_string(n);
+      const auto call = [&](char* out) { return f.decrypt(hex.c_str(), "key", out); };
+      const std::size_t size = f.decrypt_size(hex.size());
+      if (f.decrypt_exact) {
+        ExpectExact(call, size, what);
+      } else {
+        const std::size_t extent = ExpectWithin(call, size, what);
+        // No padding when the text fills whole blocks: then the bound is met.
+        if (n > 0 && n % f.block == 0) {
+          EXPECT_EQ(extent, size) << what;
+        }
+      }
+    }
+    for (const std::size_t bad :
+         {std::size_t{0}, std::size_t{1}, f.block, 2 * f.block - 1, 2 * f.block + 1, 3 * f.block}) {
+      const std::string hex(bad, 'A');
+      ExpectRefused([&](char* out) { return f.decrypt(hex.c_str(), "key", out); },
+                    f.decrypt_size(bad), STATUS_BAD_LENGTH,
+                    std::string(f.name) + " decrypt L=" + std::to_string(bad));
     }
   }
-  for (const std::size_t bad : {0, 1, 16, 31, 33, 48}) {
-    const std::string hex(bad, 'A');
-    ExpectRefused([&](char* out) { return AESDecrypt(hex.c_str(), "key", out); },
-                  AESDecryptSize(bad), STATUS_BAD_LENGTH, "AESDecrypt L=" + std::to_string(bad));
+}
+
+TEST(OutputSize, Base64) {
+  for (const std::size_t n : kLengths) {
+    if (n == 0) continue;
+    const std::string text = Text(n);
+    ExpectExact([&](char* out) { return Base64Encode(text.c_str(), out); }, Base64EncodeSize(n),
+                "Base64Encode L=" + std::to_string(n));
+    std::string b64(Base64EncodeSize(n), '\0');
+    ASSERT_EQ(Base64Encode(text.c_str(), b64.data()), STATUS_OK);
+    b64.resize(b64.size() - 1);
+    // The exact count, from the '=' at the end, within the length-only bound.
+    const std::size_t exact = Base64DecodedLength(b64.c_str(), b64.size()) + 1;
+    EXPECT_EQ(exact, n + 1);
+    EXPECT_LE(exact, Base64DecodeSize(b64.size()));
+    ExpectExact([&](char* out) { return Base64Decode(b64.c_str(), out); }, exact,
+                "Base64Decode L=" + std::to_string(n));
+  }
+  // Zero bytes among the decoded ones are counted too.
+  ExpectExact([&](char* out) { return Base64Decode("AAAA", out); }, Base64DecodeSize(4),
+              "Base64Decode AAAA");
+  ExpectRefused([&](char* out) { return Base64Encode("", out); }, Base64EncodeSize(0),
+                STATUS_BAD_LENGTH, "Base64Encode of nothing");
+  for (const char* bad : {"", "QUJ", "QUJDR"}) {
+    ExpectRefused([&](char* out) { return Base64Decode(bad, out); },
+                  Base64DecodeSize(std::strlen(bad)), STATUS_BAD_LENGTH, bad);
+  }
+}
+
+TEST(OutputSize, DigestsAreFixed) {
+  for (const std::size_t n : {0, 1, 55, 56, 64, 1000}) {
+    const std::string text = Text(n);
+    ExpectExact([&](char* out) { return MD5Encrypt(text.c_str(), out); }, MD5EncryptSize(),
+                "MD5 L=" + std::to_string(n));
+    ExpectExact([&](char* out) { return SHAEncrypt(text.c_str(), out); }, SHAEncryptSize(),
+                "SHA-512 L=" + std::to_string(n));
   }
 }
 
@@ -112,33 +177,13 @@ TEST(OutputSize, OverflowGivesZero) {
   EXPECT_EQ(RSADecryptSize(kMax - kMax % 1024, 1024, 2), (kMax - kMax % 1024) / 4 + 1);
 }
 
-// The functions still to be checked against their bytes, at the boundaries
-// that their sizes turn on.
+// RSA sizes at the block counts they turn on.
 TEST(OutputSize, TableValues) {
   struct Case {
     const char* what;
     std::size_t got, want;
   };
   const Case cases[] = {
-      {"DESEncrypt 0", DESEncryptSize(0), 17},
-      {"DESEncrypt 8", DESEncryptSize(8), 17},
-      {"DESEncrypt 9", DESEncryptSize(9), 33},
-      {"DESDecrypt 16", DESDecryptSize(16), 9},
-      {"DESDecrypt 15", DESDecryptSize(15), 0},
-      {"BlowFishDecrypt 32", BlowFishDecryptSize(32), 17},
-      {"BlowFishDecrypt 0", BlowFishDecryptSize(0), 0},
-      {"Base64Encode 0", Base64EncodeSize(0), 0},
-      {"Base64Encode 1", Base64EncodeSize(1), 5},
-      {"Base64Encode 3", Base64EncodeSize(3), 5},
-      {"Base64Encode 4", Base64EncodeSize(4), 9},
-      {"Base64Decode 3", Base64DecodeSize(3), 0},
-      {"Base64Decode 4", Base64DecodeSize(4), 4},
-      {"Base64Decode 5", Base64DecodeSize(5), 0},
-      {"Base64DecodedLength QQ==", Base64DecodedLength("QQ==", 4), 1},
-      {"Base64DecodedLength QUI=", Base64DecodedLength("QUI=", 4), 2},
-      {"Base64DecodedLength QUJD", Base64DecodedLength("QUJD", 4), 3},
-      {"MD5Encrypt", MD5EncryptSize(), 33},
-      {"SHAEncrypt", SHAEncryptSize(), 129},
       {"RSAMakeKey -1", RSAMakeKeyModulusSize(-1), 0},
       {"RSAMakeKey 0", RSAMakeKeyModulusSize(0), 33},
       {"RSAMakeKey 5", RSAMakeKeyModulusSize(5), 1025},
