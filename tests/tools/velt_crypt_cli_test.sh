@@ -35,7 +35,7 @@ TEXTS=("" "a" "0123456789abcdef" "Attack at dawn, and bring the maps: all of the
 KEYS=("" "k" "correct horse battery staple")
 
 # ---- block ciphers: encrypt | decrypt, key from option and from file --------------
-for family in aes; do
+for family in aes des blowfish; do
   for text in "${TEXTS[@]}"; do
     for key in "${KEYS[@]}"; do
       cipher="$("$TOOL" "$family-encrypt" --key "$key" -- "$text")" || { fail "$family-encrypt"; continue; }
@@ -57,9 +57,33 @@ for family in aes; do
   expect_eq "$family key file line break" "$("$TOOL" "$family-encrypt" --key-file "$WORK/key" x)" \
     "$("$TOOL" "$family-encrypt" --key=secret x)"
 
-  expect_status "$family-decrypt of 31 digits" 2 STATUS_BAD_LENGTH -- \
-    "$TOOL" "$family-decrypt" -k k 0123456789ABCDEF0123456789ABCDE
+  expect_status "$family-decrypt of 15 digits" 2 STATUS_BAD_LENGTH -- \
+    "$TOOL" "$family-decrypt" -k k 0123456789ABCDE
   expect_status "$family-decrypt of nothing" 2 STATUS_BAD_LENGTH -- "$TOOL" "$family-decrypt" -k k ""
+done
+
+# ---- Base64 --------------------------------------------------------------------------
+for text in "${TEXTS[@]}"; do
+  [ -z "$text" ] && continue
+  b64="$("$TOOL" base64-encode -- "$text")"
+  expect_eq "base64 against coreutils '$text'" "$b64" "$(printf '%s' "$text" | base64 -w0)"
+  expect_eq "base64 round trip '$text'" "$("$TOOL" base64-decode "$b64")" "$text"
+  expect_eq "base64 round trip via stdin" "$(printf '%s\n' "$b64" | "$TOOL" base64-decode -)" "$text"
+done
+# Decoded bytes are written whole, zero bytes included.
+"$TOOL" base64-decode -n AEEA >"$WORK/bytes"
+printf '\0A\0' | cmp -s - "$WORK/bytes" && pass || fail "base64-decode lost zero bytes"
+expect_status "base64-encode of nothing" 2 STATUS_BAD_LENGTH -- "$TOOL" base64-encode ""
+expect_status "base64-decode of 3 characters" 2 STATUS_BAD_LENGTH -- "$TOOL" base64-decode QUJ
+expect_status "base64-decode with a space" 3 STATUS_BAD_CHARACTER -- "$TOOL" base64-decode "QU D"
+expect_status "base64-decode with '=' inside" 3 STATUS_BAD_CHARACTER -- "$TOOL" base64-decode "QQ=A"
+
+# ---- digests against coreutils -----------------------------------------------------
+for text in "${TEXTS[@]}"; do
+  want="$(printf '%s' "$text" | md5sum | cut -d' ' -f1)"
+  expect_eq "md5 '$text'" "$("$TOOL" md5 -- "$text")" "${want^^}"
+  want="$(printf '%s' "$text" | sha512sum | cut -d' ' -f1)"
+  expect_eq "sha512 '$text' from stdin" "$(printf '%s' "$text" | "$TOOL" sha512 -)" "${want^^}"
 done
 
 # ---- errors of the command line itself ---------------------------------------------

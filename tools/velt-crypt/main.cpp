@@ -67,6 +67,31 @@ Result<std::string> RunAESDecrypt(const Inputs& in) {
   return velt_crypt::AESDecrypt(in.text, in.key);
 }
 
+Result<std::string> RunDESEncrypt(const Inputs& in) {
+  return velt_crypt::DESEncrypt(in.text, in.key);
+}
+Result<std::string> RunDESDecrypt(const Inputs& in) {
+  return velt_crypt::DESDecrypt(in.text, in.key);
+}
+Result<std::string> RunBlowFishEncrypt(const Inputs& in) {
+  return velt_crypt::BlowFishEncrypt(in.text, in.key);
+}
+Result<std::string> RunBlowFishDecrypt(const Inputs& in) {
+  return velt_crypt::BlowFishDecrypt(in.text, in.key);
+}
+Result<std::string> RunBase64Encode(const Inputs& in) {
+  return velt_crypt::Base64Encode(in.text);
+}
+Result<std::string> RunBase64Decode(const Inputs& in) {
+  return velt_crypt::Base64Decode(in.text);
+}
+Result<std::string> RunMD5(const Inputs& in) {
+  return velt_crypt::MD5Encrypt(in.text);
+}
+Result<std::string> RunSHA512(const Inputs& in) {
+  return velt_crypt::SHAEncrypt(in.text);
+}
+
 const Command kCommands[] = {
     {"aes-encrypt", Needs::kKey, TextKind::kPlain, "encrypt TEXT with AES-128 under a key",
      "Prints the ciphertext as uppercase hexadecimal: 32 digits per started block of 16\n"
@@ -76,6 +101,34 @@ const Command kCommands[] = {
      "TEXT is the hexadecimal ciphertext (either case), a positive multiple of 32 digits.\n"
      "Prints the text. A wrong key is not detected: it gives other bytes.",
      RunAESDecrypt},
+    {"des-encrypt", Needs::kKey, TextKind::kPlain, "encrypt TEXT with the DES variant under a key",
+     "Prints 16 uppercase hexadecimal digits per started block of 8 bytes (an empty TEXT\n"
+     "gives one block). The digits are formed from the cipher's bits: only des-decrypt\n"
+     "reads them.",
+     RunDESEncrypt},
+    {"des-decrypt", Needs::kKey, TextKind::kEncoded, "decrypt des-encrypt's output",
+     "TEXT is des-encrypt's output (either case), a positive multiple of 16 digits.\n"
+     "Prints the text. A wrong key is not detected: it gives other bytes.",
+     RunDESDecrypt},
+    {"blowfish-encrypt", Needs::kKey, TextKind::kPlain, "encrypt TEXT with Blowfish under a key",
+     "Prints the ciphertext as uppercase hexadecimal: 16 digits per started block of 8\n"
+     "bytes (an empty TEXT gives one block).",
+     RunBlowFishEncrypt},
+    {"blowfish-decrypt", Needs::kKey, TextKind::kEncoded, "decrypt blowfish-encrypt's output",
+     "TEXT is the hexadecimal ciphertext (either case), a positive multiple of 16 digits.\n"
+     "Prints the text, without the padding bytes. A wrong key is not detected.",
+     RunBlowFishDecrypt},
+    {"base64-encode", Needs::kNothing, TextKind::kPlain, "encode TEXT in Base64",
+     "Standard alphabet, '=' padding, no line breaks. TEXT must not be empty.", RunBase64Encode},
+    {"base64-decode", Needs::kNothing, TextKind::kEncoded, "decode Base64 TEXT",
+     "TEXT is Base64 of the standard alphabet, a multiple of 4 characters with '=' only at\n"
+     "the end; nothing else (no spaces, no line breaks inside). Prints the decoded bytes,\n"
+     "zero bytes included (use -n for binary data).",
+     RunBase64Decode},
+    {"md5", Needs::kNothing, TextKind::kPlain, "the MD5 digest of TEXT",
+     "Prints 32 uppercase hexadecimal digits. TEXT may be empty.", RunMD5},
+    {"sha512", Needs::kNothing, TextKind::kPlain, "the SHA-512 digest of TEXT",
+     "Prints 128 uppercase hexadecimal digits. TEXT may be empty.", RunSHA512},
     {"demo", Needs::kNoText, TextKind::kNone, "run every operation on sample texts",
      "Shows each operation's result on a sample text and checks every round trip.", nullptr},
 };
@@ -289,6 +342,17 @@ int Demo() {
   const auto aes = velt_crypt::AESEncrypt(text, key);
   show("aes-encrypt", aes);
   check("aes-decrypt", velt_crypt::AESDecrypt(aes.value(), key), text);
+  const auto des = velt_crypt::DESEncrypt(text, key);
+  show("des-encrypt", des);
+  check("des-decrypt", velt_crypt::DESDecrypt(des.value(), key), text);
+  const auto blowfish = velt_crypt::BlowFishEncrypt(text, key);
+  show("blowfish-encrypt", blowfish);
+  check("blowfish-decrypt", velt_crypt::BlowFishDecrypt(blowfish.value(), key), text);
+  const auto base64 = velt_crypt::Base64Encode(text);
+  show("base64-encode", base64);
+  check("base64-decode", velt_crypt::Base64Decode(base64.value()), text);
+  show("md5", velt_crypt::MD5Encrypt(text));
+  show("sha512", velt_crypt::SHAEncrypt(text));
 
   std::printf("\n%s\n",
               failures == 0 ? "every round trip gives the text back" : "some operations failed");
