@@ -238,6 +238,45 @@ inline Result<std::string> SHAEncrypt(std::string_view text) {
                      [&](char* out) { return ::SHAEncrypt(t.c_str(), out); });
 }
 
+/* ---- RSA ---- */
+
+// A new key pair of size index 0 to 5: a modulus of 128 << index bits as
+// 32 << index uppercase digits, and the private exponent. An index out of
+// range gives STATUS_BAD_SIZE.
+inline Result<KeyPair> RSAMakeKey(std::int32_t size_index) {
+  const std::size_t size = RSAMakeKeyModulusSize(size_index);
+  if (size == 0) return STATUS_BAD_SIZE;
+  KeyPair key{std::string(size, '\0'), std::string(RSAMakeKeyExponentSize(size_index), '\0')};
+  const CryptStatus status = ::RSAMakeKey(size_index, key.modulus.data(), key.exponent.data());
+  if (status != STATUS_OK) return status;
+  key.modulus.resize(size - 1);
+  key.exponent.resize(std::strlen(key.exponent.c_str()));
+  return key;
+}
+
+// The text encrypted under the public key given by its modulus (hexadecimal,
+// 32 to 1024 digits, a multiple of 32); e is always 65537. The empty text
+// gives the empty ciphertext.
+inline Result<std::string> RSAEncrypt(std::string_view text, std::string_view modulus) {
+  const detail::CText t(text), m(modulus);
+  if (!t.ok() || !m.ok()) return STATUS_BAD_CHARACTER;
+  const std::size_t size = RSAEncryptSize(text.size(), modulus.size());
+  return detail::Run(size,
+                     RSAModulusLengthOk(modulus.size()) ? STATUS_NO_MEMORY : STATUS_BAD_LENGTH,
+                     size - 1, [&](char* out) { return ::RSAEncrypt(t.c_str(), m.c_str(), out); });
+}
+
+// The text back from RSAEncrypt's output, under the modulus and the private
+// exponent of the same key. A wrong key gives STATUS_INVALID_VALUE.
+inline Result<std::string> RSADecrypt(std::string_view hex, std::string_view modulus,
+                                      std::string_view exponent) {
+  const detail::CText h(hex), m(modulus), d(exponent);
+  if (!h.ok() || !m.ok() || !d.ok()) return STATUS_BAD_CHARACTER;
+  return detail::Run(RSADecryptSize(hex.size(), modulus.size(), exponent.size()), STATUS_BAD_LENGTH,
+                     detail::kToNul,
+                     [&](char* out) { return ::RSADecrypt(h.c_str(), m.c_str(), d.c_str(), out); });
+}
+
 }  // namespace velt_crypt
 
 #endif  // VELT_CRYPT_HPP

@@ -74,6 +74,33 @@ TEST(CppInterface, Base64AndDigestsMatchTheCCalls) {
   EXPECT_EQ(velt_crypt::Base64Decode("QUI=").value(), "AB");
 }
 
+TEST(CppInterface, RSARoundTripsAndRefusals) {
+  const auto key = velt_crypt::RSAMakeKey(0);
+  ASSERT_TRUE(key) << key.status();
+  const auto& [modulus, exponent] = key.value();
+  EXPECT_EQ(modulus.size(), 32u);
+  EXPECT_LE(exponent.size(), 32u);
+  auto rng = MakeRng(10);
+  for (const std::size_t n : {0, 1, 6, 7, 13, 100}) {
+    const std::string text = RandomText(rng, n);
+    const auto cipher = velt_crypt::RSAEncrypt(text, modulus);
+    ASSERT_TRUE(cipher) << n;
+    EXPECT_EQ(cipher.value().size(), RSAEncryptSize(n, 32) - 1) << n;
+    if (n == 0) continue;  // the empty ciphertext is not one RSADecrypt takes
+    const auto plain = velt_crypt::RSADecrypt(cipher.value(), modulus, exponent);
+    ASSERT_TRUE(plain) << n << " " << plain.status();
+    EXPECT_EQ(plain.value(), text) << n;
+  }
+  EXPECT_EQ(velt_crypt::RSAMakeKey(-1).status(), STATUS_BAD_SIZE);
+  EXPECT_EQ(velt_crypt::RSAMakeKey(6).status(), STATUS_BAD_SIZE);
+  EXPECT_EQ(velt_crypt::RSAEncrypt("x", std::string(48, '9')).status(), STATUS_BAD_LENGTH);
+  EXPECT_EQ(velt_crypt::RSADecrypt(std::string(48, 'A'), modulus, exponent).status(),
+            STATUS_BAD_LENGTH);
+  EXPECT_EQ(velt_crypt::RSADecrypt(std::string(32, 'F'), modulus, exponent).status(),
+            STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(velt_crypt::RSADecrypt(std::string(32, 'A'), modulus, "0").status(), STATUS_BAD_LENGTH);
+}
+
 TEST(CppInterface, FailuresCarryTheirStatus) {
   const std::string with_nul("ab\0cd", 5);
   struct Case {

@@ -24,10 +24,29 @@ std::string Text(std::size_t n) {
 const std::size_t kLengths[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   9,   15,
                                 16, 17, 31, 32, 33, 63, 64, 65, 255, 256, 257};
 
+// For calls whose output is random (RSAEncrypt): how far either of two runs
+// into differently filled buffers reached, without asking for equal bytes.
+velt_test::Written CallRandomWithCanary(const std::function<int(char*)>& call,
+                                        std::size_t capacity) {
+  velt_test::Written w;
+  for (const char fill : {'\x5A', '\xA5'}) {
+    std::string buf(capacity + 64, fill);
+    w.status = call(buf.data());
+    const std::size_t last = buf.find_last_not_of(fill);
+    const std::size_t extent = last == std::string::npos ? 0 : last + 1;
+    if (extent >= w.extent) {
+      w.extent = extent;
+      w.bytes = buf.substr(0, extent);
+    }
+  }
+  return w;
+}
+
 // An exact size: the call writes exactly `size` bytes, the last a NUL.
-void ExpectExact(const std::function<int(char*)>& call, std::size_t size, const std::string& what) {
+void ExpectExact(const std::function<int(char*)>& call, std::size_t size, const std::string& what,
+                 bool random_output = false) {
   ASSERT_GT(size, 0u) << what;
-  const auto w = CallWithCanary(call, size);
+  const auto w = random_output ? CallRandomWithCanary(call, size) : CallWithCanary(call, size);
   EXPECT_EQ(w.status, STATUS_OK) << what;
   EXPECT_EQ(w.extent, size) << what;
   if (w.extent == size) {
@@ -147,6 +166,65 @@ TEST(OutputSize, DigestsAreFixed) {
                 "MD5 L=" + std::to_string(n));
     ExpectExact([&](char* out) { return SHAEncrypt(text.c_str(), out); }, SHAEncryptSize(),
                 "SHA-512 L=" + std::to_string(n));
+  }
+}
+
+TEST(OutputSize, RSAMakeKeyAtEverySize) {
+  for (std::int32_t index = 0; index <= 5; ++index) {
+    const std::size_t size = RSAMakeKeyModulusSize(index);
+    ASSERT_GT(size, 0u) << index;
+    std::string modulus(size + 64, '\x5A'), exponent(size + 64, '\xA5');
+    ASSERT_EQ(RSAMakeKey(index, modulus.data(), exponent.data()), STATUS_OK) << index;
+    EXPECT_EQ(modulus.find_last_not_of('\x5A') + 1, size) << index;
+    EXPECT_EQ(modulus[size - 1], '\0') << index;
+    EXPECT_LE(exponent.find_last_not_of('\xA5') + 1, RSAMakeKeyExponentSize(index)) << index;
+  }
+  for (const std::int32_t bad : {-1, 6, INT32_MIN, INT32_MAX}) {
+    EXPECT_EQ(RSAMakeKeyModulusSize(bad), 0u) << bad;
+    std::string modulus(64, '\x5A'), exponent(64, '\x5A');
+    EXPECT_EQ(RSAMakeKey(bad, modulus.data(), exponent.data()), STATUS_BAD_SIZE) << bad;
+    EXPECT_EQ(modulus + exponent, std::string(128, '\x5A')) << bad;
+  }
+}
+
+TEST(OutputSize, RSAEncryptIsExactAndDecryptWithin) {
+  for (const std::int32_t index : {0, 2}) {
+    std::string modulus(RSAMakeKeyModulusSize(index), '\0');
+    std::string exponent(RSAMakeKeyExponentSize(index), '\0');
+    ASSERT_EQ(RSAMakeKey(index, modulus.data(), exponent.data()), STATUS_OK);
+    modulus.resize(modulus.size() - 1);
+    exponent.resize(std::strlen(exponent.c_str()));
+    const std::size_t block = modulus.size() / 4 - 2;
+    for (const std::size_t n :
+         {std::size_t{0}, std::size_t{1}, block - 1, block, block + 1, 2 * block, 2 * block + 1}) {
+      const std::string text = Text(n);
+      const std::string what = "M=" + std::to_string(modulus.size()) + " L=" + std::to_string(n);
+      const std::size_t size = RSAEncryptSize(n, modulus.size());
+      ExpectExact([&](char* out) { return RSAEncrypt(text.c_str(), modulus.c_str(), out); }, size,
+                  what, /*random_output=*/true);
+      if (n == 0) continue;
+      std::string hex(size, '\0');
+      ASSERT_EQ(RSAEncrypt(text.c_str(), modulus.c_str(), hex.data()), STATUS_OK);
+      hex.resize(size - 1);
+      const std::size_t extent = ExpectWithin(
+          [&](char* out) {
+            return RSADecrypt(hex.c_str(), modulus.c_str(), exponent.c_str(), out);
+          },
+          RSADecryptSize(hex.size(), modulus.size(), exponent.size()), what);
+      EXPECT_EQ(extent, n + 1) << what;
+    }
+    const std::string odd_blocks = modulus + modulus.substr(0, 16), odd = exponent.substr(1);
+    ExpectRefused([&](char* out) { return RSAEncrypt("x", odd_blocks.c_str(), out); },
+                  RSAEncryptSize(1, odd_blocks.size()), STATUS_BAD_LENGTH, "RSAEncrypt M+16");
+    const std::string hex(modulus.size() + 2, 'A');
+    ExpectRefused(
+        [&](char* out) { return RSADecrypt(hex.c_str(), modulus.c_str(), exponent.c_str(), out); },
+        RSADecryptSize(hex.size(), modulus.size(), exponent.size()), STATUS_BAD_LENGTH,
+        "RSADecrypt T not whole blocks");
+    ExpectRefused(
+        [&](char* out) { return RSADecrypt(modulus.c_str(), modulus.c_str(), odd.c_str(), out); },
+        RSADecryptSize(modulus.size(), modulus.size(), odd.size()), STATUS_BAD_LENGTH,
+        "RSADecrypt odd exponent");
   }
 }
 

@@ -86,6 +86,44 @@ for text in "${TEXTS[@]}"; do
   expect_eq "sha512 '$text' from stdin" "$(printf '%s' "$text" | "$TOOL" sha512 -)" "${want^^}"
 done
 
+# ---- RSA -----------------------------------------------------------------------------
+"$TOOL" rsa-keygen --size 0 >"$WORK/rsa0" 2>"$WORK/rsa0.err" && pass || fail "rsa-keygen --size 0"
+[ ! -s "$WORK/rsa0.err" ] && pass || fail "rsa-keygen wrote progress to a stderr that is no terminal"
+modulus="$(sed -n 1p "$WORK/rsa0")" exponent="$(sed -n 2p "$WORK/rsa0")"
+[[ "$modulus" =~ ^[0-9A-F]{32}$ ]] && pass || fail "rsa-keygen modulus: $modulus"
+[[ "$exponent" =~ ^([0-9A-F]{2})+$ ]] && pass || fail "rsa-keygen exponent: $exponent"
+head -n1 "$WORK/rsa0" >"$WORK/rsa0.pub"
+printf '%s\n' "$exponent" >"$WORK/rsa0.exp"
+for text in "${TEXTS[@]}"; do
+  [ -z "$text" ] && continue
+  # The public key alone to encrypt; the key file with both lines to decrypt.
+  cipher="$("$TOOL" rsa-encrypt --key-file "$WORK/rsa0.pub" -- "$text")"
+  expect_eq "rsa round trip '$text'" "$("$TOOL" rsa-decrypt --key-file "$WORK/rsa0" "$cipher")" "$text"
+  back="$(printf '%s\n' "$cipher" | "$TOOL" rsa-decrypt --modulus "$modulus" --exponent-file "$WORK/rsa0.exp" -)"
+  expect_eq "rsa round trip via stdin '$text'" "$back" "$text"
+done
+# 7 and 13 bytes: two and three blocks of 32 digits.
+expect_eq "rsa block count" "$("$TOOL" rsa-encrypt --modulus-file "$WORK/rsa0.pub" 1234567 | tr -d '\n' | wc -c)" 64
+expect_eq "rsa block count" "$("$TOOL" rsa-encrypt --modulus "$modulus" 1234567890123 | tr -d '\n' | wc -c)" 96
+expect_eq "rsa of nothing" "$("$TOOL" rsa-encrypt --modulus "$modulus" "")" ""
+"$TOOL" rsa-keygen --size 2 >"$WORK/rsa2" && pass || fail "rsa-keygen --size 2"
+cipher="$("$TOOL" rsa-encrypt --key-file "$WORK/rsa2" "${TEXTS[3]}")"
+expect_eq "rsa size 2 round trip" "$("$TOOL" rsa-decrypt --key-file "$WORK/rsa2" "$cipher")" "${TEXTS[3]}"
+
+expect_status "rsa-keygen --size 6" 4 STATUS_BAD_SIZE -- "$TOOL" rsa-keygen --size 6
+expect_status "rsa-keygen --size -1" 4 STATUS_BAD_SIZE -- "$TOOL" rsa-keygen --size -1
+expect_status "rsa-keygen --size x" 64 "needs a number" -- "$TOOL" rsa-keygen --size x
+expect_status "rsa-encrypt, 48-digit modulus" 2 STATUS_BAD_LENGTH -- \
+  "$TOOL" rsa-encrypt --modulus "${modulus}0123456789ABCDEF" text
+expect_status "rsa-decrypt, odd exponent" 2 STATUS_BAD_LENGTH -- \
+  "$TOOL" rsa-decrypt --modulus "$modulus" --exponent 123 "$cipher"
+expect_status "rsa-decrypt, wrong exponent" 6 STATUS_INVALID_VALUE -- \
+  "$TOOL" rsa-decrypt --modulus "$modulus" --exponent 01 "$("$TOOL" rsa-encrypt --key-file "$WORK/rsa0" abc)"
+expect_status "rsa-decrypt, block above the modulus" 7 STATUS_OUT_OF_RANGE -- \
+  "$TOOL" rsa-decrypt --key-file "$WORK/rsa0" FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF
+expect_status "rsa-decrypt without exponent" 64 "private exponent is needed" -- \
+  "$TOOL" rsa-decrypt --key-file "$WORK/rsa0.pub" "$cipher"
+
 # ---- errors of the command line itself ---------------------------------------------
 expect_status "no key" 64 "key is needed" -- "$TOOL" aes-encrypt text
 expect_status "no text" 64 "missing TEXT" -- "$TOOL" aes-encrypt -k k

@@ -7,7 +7,14 @@
 // "-", from standard input; keys from an option or a file. The result goes to
 // standard output, a failure's message to standard error, and the exit code
 // tells the failure apart (2 to 7: the library's status, negated).
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#define isatty _isatty
+#define STDERR_FILENO 2
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -92,6 +99,14 @@ Result<std::string> RunSHA512(const Inputs& in) {
   return velt_crypt::SHAEncrypt(in.text);
 }
 
+Result<std::string> RunRSAKeygen(const Inputs& in);
+Result<std::string> RunRSAEncrypt(const Inputs& in) {
+  return velt_crypt::RSAEncrypt(in.text, in.modulus);
+}
+Result<std::string> RunRSADecrypt(const Inputs& in) {
+  return velt_crypt::RSADecrypt(in.text, in.modulus, in.exponent);
+}
+
 const Command kCommands[] = {
     {"aes-encrypt", Needs::kKey, TextKind::kPlain, "encrypt TEXT with AES-128 under a key",
      "Prints the ciphertext as uppercase hexadecimal: 32 digits per started block of 16\n"
@@ -129,6 +144,21 @@ const Command kCommands[] = {
      "Prints 32 uppercase hexadecimal digits. TEXT may be empty.", RunMD5},
     {"sha512", Needs::kNothing, TextKind::kPlain, "the SHA-512 digest of TEXT",
      "Prints 128 uppercase hexadecimal digits. TEXT may be empty.", RunSHA512},
+    {"rsa-keygen", Needs::kSize, TextKind::kNone, "make an RSA key pair",
+     "Prints the modulus (32 << N uppercase digits) on the first line and the private\n"
+     "exponent on the second: the key file of rsa-encrypt and rsa-decrypt. The public\n"
+     "exponent is always 65537. Keep the second line secret; the first alone is the\n"
+     "public key. On a terminal, the prime search shows its progress on standard error.",
+     RunRSAKeygen},
+    {"rsa-encrypt", Needs::kModulus, TextKind::kPlain, "encrypt TEXT under an RSA public key",
+     "The key is the modulus as hexadecimal text of 32 to 1024 digits, a multiple of 32.\n"
+     "Prints one block of as many digits as the modulus has per started M/4-2 bytes of\n"
+     "TEXT; an empty TEXT gives an empty line.",
+     RunRSAEncrypt},
+    {"rsa-decrypt", Needs::kKeyPair, TextKind::kEncoded, "decrypt rsa-encrypt's output",
+     "TEXT is rsa-encrypt's output, whole blocks of as many digits as the modulus has.\n"
+     "Needs the modulus and the private exponent; a wrong key gives STATUS_INVALID_VALUE.",
+     RunRSADecrypt},
     {"demo", Needs::kNoText, TextKind::kNone, "run every operation on sample texts",
      "Shows each operation's result on a sample text and checks every round trip.", nullptr},
 };
@@ -159,7 +189,9 @@ void PrintUsage(FILE* to) {
   std::fprintf(to,
                "usage: velt-crypt COMMAND [OPTIONS] [TEXT | -]\n\n"
                "Classic cryptography over texts with the Velt_Crypt library. TEXT is the\n"
-               "argument, or standard input when it is \"-\". Results go to standard output.\n\n"
+               "argument, or standard input when it is \"-\": a plaintext is then read byte\n"
+               "for byte, a ciphertext or Base64 text may end with a line break. Results go\n"
+               "to standard output, each followed by a line break unless -n is given.\n\n"
                "commands:\n");
   for (const auto& c : kCommands) std::fprintf(to, "  %-18s %s\n", c.name, c.summary);
   std::fprintf(to, "  %-18s %s\n", "help [COMMAND]", "this help, or a command's");
@@ -314,6 +346,18 @@ class Progress {
   std::thread thread_;
 };
 
+Result<std::string> RunRSAKeygen(const Inputs& in) {
+  Result<velt_crypt::KeyPair> key = [&] {
+    const Progress progress;
+    return velt_crypt::RSAMakeKey(in.size);
+  }();
+  if (!key) return key.status();
+  velt_crypt::KeyPair pair = std::move(key).value();
+  std::string lines = pair.modulus + "\n" + pair.exponent;
+  velt_crypt::detail::Wipe(pair.exponent);
+  return lines;
+}
+
 // ---- demo ---------------------------------------------------------------------
 
 int Demo() {
@@ -353,6 +397,21 @@ int Demo() {
   check("base64-decode", velt_crypt::Base64Decode(base64.value()), text);
   show("md5", velt_crypt::MD5Encrypt(text));
   show("sha512", velt_crypt::SHAEncrypt(text));
+
+  // A 512-bit key: quick to make, and the text fits one block.
+  const auto key_pair = velt_crypt::RSAMakeKey(2);
+  if (key_pair) {
+    std::printf("  %-18s modulus  %s\n  %-18s exponent %s\n", "rsa-keygen",
+                key_pair.value().modulus.c_str(), "", key_pair.value().exponent.c_str());
+    const auto rsa = velt_crypt::RSAEncrypt(text, key_pair.value().modulus);
+    show("rsa-encrypt", rsa);
+    check("rsa-decrypt",
+          velt_crypt::RSADecrypt(rsa.value(), key_pair.value().modulus, key_pair.value().exponent),
+          text);
+  } else {
+    std::printf("  %-18s failed: %s\n", "rsa-keygen", velt_crypt::StatusName(key_pair.status()));
+    ++failures;
+  }
 
   std::printf("\n%s\n",
               failures == 0 ? "every round trip gives the text back" : "some operations failed");
@@ -509,6 +568,11 @@ int RunCommand(const Command& c, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Texts are bytes: no line-ending translation on either stream.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintUsage(stderr);

@@ -110,6 +110,74 @@ class Base64AndDigests(unittest.TestCase):
         self.assertEqual(caught.exception.status, velt_crypt.STATUS_BAD_CHARACTER)
 
 
+class RSA(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = {i: velt_crypt.rsa_make_key(i) for i in (0, 2)}
+
+    def test_keys_have_their_sizes_and_invert_65537(self):
+        rng = random.Random(10)
+        for index, (modulus, exponent) in self.keys.items():
+            with self.subTest(index=index):
+                self.assertEqual(len(modulus), 32 << index)
+                self.assertRegex(modulus, rb"^[0-9A-F]+$")
+                self.assertEqual(len(exponent) % 2, 0)
+                self.assertLessEqual(len(exponent), len(modulus))
+                # Python's own integers: d undoes e on any number below N.
+                n, d = int(modulus, 16), int(exponent, 16)
+                for _ in range(5):
+                    m = rng.randrange(2, n)
+                    self.assertEqual(pow(pow(m, 65537, n), d, n), m)
+
+    def test_round_trips_at_block_counts(self):
+        rng = random.Random(11)
+        modulus, exponent = self.keys[0]  # 32 digits: 6 bytes a block
+        for n, blocks in ((0, 0), (1, 1), (6, 1), (7, 2), (12, 2), (13, 3), (100, 17)):
+            text = random_text(rng, n)
+            with self.subTest(length=n):
+                cipher = velt_crypt.rsa_encrypt(text, modulus)
+                self.assertEqual(len(cipher), 32 * blocks)
+                if n:
+                    self.assertEqual(velt_crypt.rsa_decrypt(cipher, modulus, exponent), text)
+                    self.assertEqual(
+                        velt_crypt.rsa_decrypt(cipher.lower(), modulus.lower(), exponent), text)
+        modulus, exponent = self.keys[2]  # 128 digits: 30 bytes a block
+        text = random_text(rng, 61)
+        cipher = velt_crypt.rsa_encrypt(text, modulus)
+        self.assertEqual(len(cipher), 3 * 128)
+        self.assertEqual(velt_crypt.rsa_decrypt(cipher, modulus, exponent), text)
+
+    def test_failures_carry_their_status(self):
+        modulus, exponent = self.keys[0]
+        _, other_exponent = self.keys[2]
+        cipher = velt_crypt.rsa_encrypt(b"attack", modulus)
+        cases = [
+            ("size -1", lambda: velt_crypt.rsa_make_key(-1), velt_crypt.STATUS_BAD_SIZE),
+            ("size 6", lambda: velt_crypt.rsa_make_key(6), velt_crypt.STATUS_BAD_SIZE),
+            ("modulus of 48 digits", lambda: velt_crypt.rsa_encrypt(b"x", b"9" * 48),
+             velt_crypt.STATUS_BAD_LENGTH),
+            ("modulus of 1056 digits", lambda: velt_crypt.rsa_encrypt(b"x", b"9" * 1056),
+             velt_crypt.STATUS_BAD_LENGTH),
+            ("empty ciphertext", lambda: velt_crypt.rsa_decrypt(b"", modulus, exponent),
+             velt_crypt.STATUS_BAD_LENGTH),
+            ("ciphertext not whole blocks",
+             lambda: velt_crypt.rsa_decrypt(cipher + b"00", modulus, exponent),
+             velt_crypt.STATUS_BAD_LENGTH),
+            ("odd exponent", lambda: velt_crypt.rsa_decrypt(cipher, modulus, exponent[1:]),
+             velt_crypt.STATUS_BAD_LENGTH),
+            ("wrong exponent",
+             lambda: velt_crypt.rsa_decrypt(cipher, modulus, other_exponent[:len(modulus)]),
+             velt_crypt.STATUS_INVALID_VALUE),
+            ("block above the modulus", lambda: velt_crypt.rsa_decrypt(b"F" * 32, modulus, exponent),
+             velt_crypt.STATUS_OUT_OF_RANGE),
+        ]
+        for what, call, status in cases:
+            with self.subTest(what):
+                with self.assertRaises(VeltCryptError) as caught:
+                    call()
+                self.assertEqual(caught.exception.status, status)
+
+
 class Calls(unittest.TestCase):
     def test_threads_at_once(self):
         texts = [bytes([65 + i]) * (i * 7 + 1) for i in range(8)]

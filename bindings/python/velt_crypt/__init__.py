@@ -29,6 +29,7 @@ __all__ = [
     "blowfish_encrypt", "blowfish_decrypt",
     "base64_encode", "base64_decode",
     "md5", "sha512",
+    "rsa_make_key", "rsa_encrypt", "rsa_decrypt",
     "STATUS_OK", "STATUS_BAD_LENGTH", "STATUS_BAD_CHARACTER", "STATUS_BAD_SIZE",
     "STATUS_NO_MEMORY", "STATUS_INVALID_VALUE", "STATUS_OUT_OF_RANGE",
 ]
@@ -103,6 +104,8 @@ def _library():
         "BlowFishEncrypt": [text, text, out], "BlowFishDecrypt": [text, text, out],
         "Base64Encode": [text, out], "Base64Decode": [text, out],
         "MD5Encrypt": [text, out], "SHAEncrypt": [text, out],
+        "RSAMakeKey": [ctypes.c_int32, out, out], "RSAEncrypt": [text, text, out],
+        "RSADecrypt": [text, text, text, out],
     }
     for name, args in signatures.items():
         f = getattr(lib, name)
@@ -234,3 +237,43 @@ def sha512(text):
     """The SHA-512 digest of the text (possibly empty) as 128 uppercase
     hexadecimal digits."""
     return _call("SHAEncrypt", 129, (_text(text),), 128)
+
+
+def _modulus_ok(m):
+    return 32 <= m <= 1024 and m % 32 == 0
+
+
+def rsa_make_key(size_index):
+    """A new RSA key pair of size index 0 to 5 (moduli of 128 << index bits):
+    the tuple (modulus, private_exponent), both uppercase hexadecimal. The
+    public exponent is always 65537. Keep the private exponent secret."""
+    if not isinstance(size_index, int) or not 0 <= size_index <= 5:
+        raise VeltCryptError(STATUS_BAD_SIZE, "RSAMakeKey")
+    size = (32 << size_index) + 1
+    modulus, exponent = ctypes.create_string_buffer(size), ctypes.create_string_buffer(size)
+    status = _library().RSAMakeKey(size_index, modulus, exponent)
+    if status != STATUS_OK:
+        raise VeltCryptError(status, "RSAMakeKey")
+    return modulus.value, exponent.value
+
+
+def rsa_encrypt(text, modulus):
+    """The text (possibly empty) encrypted under the public key given by its
+    modulus, hexadecimal of 32 to 1024 digits, a multiple of 32: one block of
+    as many digits per started M/4 - 2 bytes."""
+    text, modulus = _text(text), _text(modulus)
+    m = len(modulus)
+    if not _modulus_ok(m):
+        return _call("RSAEncrypt", 0, ())
+    blocks = -(-len(text) // (m // 4 - 2))
+    return _call("RSAEncrypt", blocks * m + 1, (text, modulus), blocks * m)
+
+
+def rsa_decrypt(ciphertext, modulus, private_exponent):
+    """The text back from rsa_encrypt's output under the modulus and the
+    private exponent of the same key. A wrong key raises STATUS_INVALID_VALUE."""
+    ciphertext, modulus = _text(ciphertext), _text(modulus)
+    exponent = _text(private_exponent)
+    t, m, d = len(ciphertext), len(modulus), len(exponent)
+    ok = _modulus_ok(m) and t >= 32 and t % m == 0 and d >= 2 and d % 2 == 0
+    return _call("RSADecrypt", t // 4 + 1 if ok else 0, (ciphertext, modulus, exponent))
