@@ -7,7 +7,7 @@
 # With stage names as arguments only those run (scripts/test.sh test asan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils
+scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3
 jobs="$(nproc)"
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(test asan tsan fuzz)
