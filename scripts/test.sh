@@ -1,11 +1,58 @@
 #!/usr/bin/env bash
-# Builds the library and runs the whole test suite.
+# Builds the library and runs the whole test suite, in stages:
+#   test   the suite with warnings as errors, and the allocation sweep's table
+#   asan   the suite under AddressSanitizer + UndefinedBehaviorSanitizer, leaks checked
+#   tsan   the concurrency tests under ThreadSanitizer
+#   fuzz   every libFuzzer target for FUZZ_SECONDS (default 20) under ASan + UBSan
+# With stage names as arguments only those run (scripts/test.sh test asan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils
+scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3
 jobs="$(nproc)"
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(test asan tsan fuzz)
+timings=()
 
-echo "== build and test (warnings as errors)"
-cmake --preset test >/dev/null
-cmake --build --preset test -j"$jobs"
-ctest --preset test -j"$jobs"
+run_stage() {
+  local name="$1" start
+  start="$(date +%s)"
+  echo "== $name"
+  "stage_$name"
+  timings+=("$(printf '%-5s %4ss' "$name" "$(($(date +%s) - start))")")
+}
+
+stage_test() {
+  cmake --preset test >/dev/null
+  cmake --build --preset test -j"$jobs"
+  rm -rf build/test/sweep
+  ctest --preset test -j"$jobs"
+  if compgen -G "build/test/sweep/*.row" >/dev/null; then
+    echo "allocation sweep: function, path, allocation points, failures tried, verdict"
+    sort build/test/sweep/*.row | sed 's/^/  /'
+  fi
+}
+
+stage_asan() {
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j"$jobs"
+  ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    ctest --preset asan -j"$jobs"
+}
+
+stage_tsan() {
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j"$jobs"
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    ctest --preset tsan -j"$jobs" -R 'Concurrency'
+}
+
+stage_fuzz() {
+  scripts/fuzz.sh
+}
+
+for stage in "${stages[@]}"; do
+  run_stage "$stage"
+done
+echo "== stage times"
+printf '  %s\n' "${timings[@]}"
