@@ -1,5 +1,8 @@
 #include "encoding/base64.h"
 
+#include <array>
+#include <cstring>
+
 #include "interface/export.h"
 #include "interface/text.h"
 #include "support/memory.h"
@@ -8,19 +11,36 @@ namespace velt {
 
 namespace {
 
+// Working memory of a call up to this size stays on the stack.
+constexpr std::size_t kStackBytes = 4096;
+
 constexpr char Sextet(unsigned v) noexcept {
   return Base64Alphabet[v & 63u];
 }
 
-// Writes 4 * ceil(length / 3) characters (no NUL).
-void EncodeGroups(const std::uint8_t* in, std::size_t length, char* out) noexcept {
+// The two characters of every 12-bit value, first character first.
+constexpr std::array<std::array<char, 2>, 4096> kPairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (unsigned v = 0; v < 4096; ++v) pairs[v] = {Sextet(v >> 6), Sextet(v)};
+  return pairs;
+}();
+
+// Writes 4 * ceil(length / 3) characters (no NUL). Each group of three bytes
+// is two 12-bit values, each two characters.
+bool UseSimd(Base64Path path) noexcept {
+  return path == Base64Path::kAuto && Base64SimdAvailable();
+}
+
+void EncodeGroups(const std::uint8_t* in, std::size_t length, char* out, Base64Path path) noexcept {
   std::size_t i = 0;
+  if (UseSimd(path)) {
+    i = Base64SimdEncode(in, length, out);
+    out += i / 3 * 4;
+  }
   for (; i + 3 <= length; i += 3, out += 4) {
-    const unsigned b0 = in[i], b1 = in[i + 1], b2 = in[i + 2];
-    out[0] = Sextet(b0 >> 2);
-    out[1] = Sextet(((b0 & 3u) << 4) | (b1 >> 4));
-    out[2] = Sextet(((b1 & 15u) << 2) | (b2 >> 6));
-    out[3] = Sextet(b2);
+    const unsigned v = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+    std::memcpy(out, kPairs[v >> 12].data(), 2);
+    std::memcpy(out + 2, kPairs[v & 0xFFFu].data(), 2);
   }
   const std::size_t rest = length - i;
   if (rest == 1) {
@@ -38,33 +58,77 @@ void EncodeGroups(const std::uint8_t* in, std::size_t length, char* out) noexcep
   }
 }
 
+// The decode map with each value moved to where the k-th character of a
+// group puts it in the group's 24 bits. A character outside the alphabet
+// (or '=') sets bit 24 and above, so one test covers a whole group.
+constexpr std::uint32_t kBad = 0xFF000000u;
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlaced = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> placed{};
+  for (unsigned k = 0; k < 4; ++k) {
+    for (unsigned c = 0; c < 256; ++c) {
+      const std::uint8_t v = Base64DecodeMap[c];
+      placed[k][c] = v < 64 ? std::uint32_t{v} << (18 - 6 * k) : kBad;
+    }
+  }
+  return placed;
+}();
+
+inline std::uint32_t Group(const std::uint8_t* in) noexcept {
+  return kPlaced[0][in[0]] | kPlaced[1][in[1]] | kPlaced[2][in[2]] | kPlaced[3][in[3]];
+}
+
 // Decodes a validated text of `length` characters into its bytes. Bits of the
 // last character before '=' that do not fill a whole byte are dropped.
-void DecodeGroups(const std::uint8_t* in, std::size_t length, std::uint8_t* out) noexcept {
-  for (std::size_t i = 0; i < length; i += 4) {
-    std::uint32_t a = 0;
-    unsigned pads = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      std::uint8_t v = Base64DecodeMap[in[i + j]];
-      if (v == kBase64Pad) {
-        ++pads;
-        v = 0;
-      }
-      a = (a << 6) | v;
-    }
-    *out++ = static_cast<std::uint8_t>(a >> 16);
-    if (pads < 2) *out++ = static_cast<std::uint8_t>(a >> 8);
-    if (pads < 1) *out++ = static_cast<std::uint8_t>(a);
+void DecodeGroups(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                  Base64Path path) noexcept {
+  // Every group but the last holds alphabet characters only.
+  std::size_t i = 0;
+  if (UseSimd(path)) {
+    i = Base64SimdDecode(in, length - 4, out);
+    out += i / 4 * 3;
   }
+  for (; i + 4 < length; i += 4, out += 3) {
+    const std::uint32_t a = Group(in + i);
+    out[0] = static_cast<std::uint8_t>(a >> 16);
+    out[1] = static_cast<std::uint8_t>(a >> 8);
+    out[2] = static_cast<std::uint8_t>(a);
+  }
+  const std::uint8_t* last = in + length - 4;
+  std::uint32_t a = 0;
+  unsigned pads = 0;
+  for (std::size_t j = 0; j < 4; ++j) {
+    std::uint8_t v = Base64DecodeMap[last[j]];
+    if (v == kBase64Pad) {
+      ++pads;
+      v = 0;
+    }
+    a = (a << 6) | v;
+  }
+  *out++ = static_cast<std::uint8_t>(a >> 16);
+  if (pads < 2) *out++ = static_cast<std::uint8_t>(a >> 8);
+  if (pads < 1) *out++ = static_cast<std::uint8_t>(a);
+}
+
+// True when the first `length` characters (a multiple of 4) are all in the
+// alphabet: one look-up a character, one test a group.
+bool AllAlphabet(const std::uint8_t* text, std::size_t length, Base64Path path) noexcept {
+  std::size_t i = 0;
+  if (UseSimd(path) && !Base64SimdAllAlphabet(text, length, i)) return false;
+  std::uint32_t seen = 0;
+  for (; i < length; i += 4) seen |= Group(text + i);
+  return (seen & kBad) == 0;
 }
 
 }  // namespace
 
-CryptStatus Base64Validate(const std::uint8_t* text, std::size_t length,
-                           std::size_t& decoded) noexcept {
+CryptStatus Base64Validate(const std::uint8_t* text, std::size_t length, std::size_t& decoded,
+                           Base64Path path) noexcept {
   if (length < 4 || length % 4 != 0) return STATUS_BAD_LENGTH;
   std::size_t n = length / 4 * 3;
-  for (std::size_t i = 0; i < length; ++i) {
+  // A text whose groups before the last hold only alphabet characters can
+  // fail, and shorten, in its last group alone.
+  const std::size_t from = AllAlphabet(text, length - 4, path) ? length - 4 : 0;
+  for (std::size_t i = from; i < length; ++i) {
     const std::uint8_t v = Base64DecodeMap[text[i]];
     if (v < 64) continue;
     if (v == kBase64Invalid) return STATUS_BAD_CHARACTER;
@@ -81,7 +145,7 @@ CryptStatus Base64Validate(const std::uint8_t* text, std::size_t length,
   return STATUS_OK;
 }
 
-CryptStatus Base64EncodeText(const char* text, char* output) noexcept {
+CryptStatus Base64EncodeText(const char* text, char* output, Base64Path path) noexcept {
   const std::size_t length = TextLength(text);
   if (length == 0) return STATUS_BAD_LENGTH;
   std::size_t chars = 0, out_size = 0;
@@ -89,29 +153,24 @@ CryptStatus Base64EncodeText(const char* text, char* output) noexcept {
     return STATUS_NO_MEMORY;
   }
 
-  WipedBuffer copy(length + 1);
-  WipedBuffer encoded(out_size);
-  if (!copy.ok() || !encoded.ok()) return STATUS_NO_MEMORY;
-
-  std::memcpy(copy.data(), text, length + 1);
-  EncodeGroups(copy.data(), length, encoded.chars());
-  encoded.data()[chars] = 0;
-  CopyOut(output, encoded.data(), out_size);
+  ScratchBuffer<kStackBytes> copy(length);
+  if (!copy.ok()) return STATUS_NO_MEMORY;
+  std::memcpy(copy.data(), text, length);
+  // The text has been read; nothing can fail from here on.
+  EncodeGroups(copy.data(), length, output, path);
+  output[chars] = '\0';
   return STATUS_OK;
 }
 
-CryptStatus Base64DecodeText(const char* text, char* output) noexcept {
+CryptStatus Base64DecodeText(const char* text, char* output, Base64Path path) noexcept {
   const std::size_t length = TextLength(text);
   std::size_t decoded = 0;
-  const CryptStatus checked = Base64Validate(TextBytes(text), length, decoded);
+  const CryptStatus checked = Base64Validate(TextBytes(text), length, decoded, path);
   if (checked != STATUS_OK) return checked;
 
-  WipedBuffer copy(length + 1);
-  WipedBuffer bytes(decoded + 1);
-  if (!copy.ok() || !bytes.ok()) return STATUS_NO_MEMORY;
-
-  std::memcpy(copy.data(), text, length + 1);
-  DecodeGroups(copy.data(), length, bytes.data());
+  ScratchBuffer<kStackBytes> bytes(decoded + 1);
+  if (!bytes.ok()) return STATUS_NO_MEMORY;
+  DecodeGroups(TextBytes(text), length, bytes.data(), path);
   bytes.data()[decoded] = 0;
   CopyOut(output, bytes.data(), decoded + 1);
   return STATUS_OK;
