@@ -91,40 +91,57 @@ void MD5Compress(std::uint32_t state[4], const std::uint8_t* data, std::size_t b
 
 #undef MD5_STEP
 
-void MD5Digest(const std::uint8_t* data, std::size_t length,
-               std::uint8_t digest[kMD5DigestSize]) noexcept {
-  std::uint32_t state[4] = {kInitial[0], kInitial[1], kInitial[2], kInitial[3]};
-  const std::size_t whole = length / kMD5BlockSize;
-  MD5Compress(state, data, whole);
+void MD5Start(MD5State& state) noexcept {
+  for (int i = 0; i < 4; ++i) state.words[i] = kInitial[i];
+}
 
+void MD5Finish(MD5State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
+               std::uint8_t digest[kMD5DigestSize]) noexcept {
   // The tail, the 0x80 byte, zeros to 56 mod 64 and the bit count: one
   // block when the tail is 55 bytes or fewer, else two.
-  std::uint8_t tail[2 * kMD5BlockSize] = {};
-  const std::size_t rest = length % kMD5BlockSize;
-  std::memcpy(tail, data + whole * kMD5BlockSize, rest);
-  tail[rest] = 0x80;
-  const std::size_t tail_blocks = rest < 56 ? 1 : 2;
-  StoreLE64(tail + tail_blocks * kMD5BlockSize - 8, static_cast<std::uint64_t>(length) << 3);
-  MD5Compress(state, tail, tail_blocks);
+  std::uint8_t last[2 * kMD5BlockSize];
+  const std::size_t blocks = rest < 56 ? 1 : 2;
+  std::memcpy(last, tail, rest);
+  last[rest] = 0x80;
+  std::memset(last + rest + 1, 0, blocks * kMD5BlockSize - rest - 1);
+  StoreLE64(last + blocks * kMD5BlockSize - 8, static_cast<std::uint64_t>(length) << 3);
+  MD5Compress(state.words, last, blocks);
+  for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, state.words[i]);
+  SecureWipe(last, blocks * kMD5BlockSize);
+}
 
-  for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, state[i]);
-  SecureWipe(tail, sizeof tail);
-  SecureWipe(state, sizeof state);
+void MD5Digest(const std::uint8_t* data, std::size_t length,
+               std::uint8_t digest[kMD5DigestSize]) noexcept {
+  MD5State state;
+  MD5Start(state);
+  const std::size_t whole = length / kMD5BlockSize;
+  MD5Compress(state.words, data, whole);
+  MD5Finish(state, data + whole * kMD5BlockSize, length % kMD5BlockSize, length, digest);
+  WipeRecord(state);
 }
 
 CryptStatus MD5EncryptText(const char* text, char* output) noexcept {
   const std::size_t length = TextLength(text);
-  WipedBuffer copy(length + 1);
-  if (!copy.ok()) return STATUS_NO_MEMORY;
-  std::memcpy(copy.data(), text, length + 1);
-
-  std::uint8_t digest[kMD5DigestSize];
-  char hex[2 * kMD5DigestSize + 1];
-  MD5Digest(copy.data(), length, digest);
-  HexEncode(digest, kMD5DigestSize, hex);
-  CopyOut(output, hex, sizeof hex);
-  SecureWipe(digest, sizeof digest);
-  SecureWipe(hex, sizeof hex);
+  // The text passes through a working buffer of the call's own, a run of
+  // whole blocks at a time; the tail goes with the padding.
+  struct {
+    std::uint8_t chunk[16 * kMD5BlockSize];
+    std::uint8_t digest[kMD5DigestSize];
+    char hex[2 * kMD5DigestSize + 1];
+  } work;
+  const std::size_t whole = length - length % kMD5BlockSize;
+  MD5State state;
+  MD5Start(state);
+  for (std::size_t at = 0; at < whole; at += sizeof work.chunk) {
+    const std::size_t n = whole - at < sizeof work.chunk ? whole - at : sizeof work.chunk;
+    std::memcpy(work.chunk, text + at, n);
+    MD5Compress(state.words, work.chunk, n / kMD5BlockSize);
+  }
+  MD5Finish(state, TextBytes(text) + whole, length - whole, length, work.digest);
+  HexEncode(work.digest, kMD5DigestSize, work.hex);
+  CopyOut(output, work.hex, sizeof work.hex);
+  WipeRecord(work);
+  WipeRecord(state);
   return STATUS_OK;
 }
 

@@ -62,30 +62,50 @@ constexpr std::uint64_t sigma1(std::uint64_t x) {
   return RotR64(x, 19) ^ RotR64(x, 61) ^ (x >> 6);
 }
 
-}  // namespace
+// One round, the working variables named in place rather than moved: round
+// i of a group of eight takes them rotated by i. The schedule keeps only the
+// sixteen words the next rounds need.
+#define SHA512_ROUND(a, b, c, d, e, f, g, h, k, w)                  \
+  do {                                                              \
+    const std::uint64_t t1 = (h + k + w + Ch(e, f, g)) + Sigma1(e); \
+    d += t1;                                                        \
+    h = t1 + (Sigma0(a) + Maj(a, b, c));                            \
+  } while (false)
 
-void SHA512Compress(std::uint64_t state[8], const std::uint8_t* data, std::size_t blocks) noexcept {
-  std::uint64_t w[80];
+#define SHA512_SCHEDULE(w, j) \
+  (w[(j)&15] += sigma1(w[((j) + 14) & 15]) + w[((j) + 9) & 15] + sigma0(w[((j) + 1) & 15]))
+
+#define SHA512_EIGHT(r, W)                                       \
+  SHA512_ROUND(a, b, c, d, e, f, g, h, kK[(r) + 0], W((r) + 0)); \
+  SHA512_ROUND(h, a, b, c, d, e, f, g, kK[(r) + 1], W((r) + 1)); \
+  SHA512_ROUND(g, h, a, b, c, d, e, f, kK[(r) + 2], W((r) + 2)); \
+  SHA512_ROUND(f, g, h, a, b, c, d, e, kK[(r) + 3], W((r) + 3)); \
+  SHA512_ROUND(e, f, g, h, a, b, c, d, kK[(r) + 4], W((r) + 4)); \
+  SHA512_ROUND(d, e, f, g, h, a, b, c, kK[(r) + 5], W((r) + 5)); \
+  SHA512_ROUND(c, d, e, f, g, h, a, b, kK[(r) + 6], W((r) + 6)); \
+  SHA512_ROUND(b, c, d, e, f, g, h, a, kK[(r) + 7], W((r) + 7))
+
+// The compression body, compiled twice: for every CPU, and with BMI2's
+// rotations (which leave their source intact and save the copies) for the
+// CPUs that have them, chosen at run time.
+[[gnu::always_inline]] inline void CompressBlocks(std::uint64_t state[8], const std::uint8_t* data,
+                                                  std::size_t blocks) noexcept {
+  std::uint64_t w[16];
   for (; blocks > 0; --blocks, data += kSHA512BlockSize) {
     for (int t = 0; t < 16; ++t) w[t] = LoadBE64(data + 8 * t);
-    for (int t = 16; t < 80; ++t) {
-      w[t] = sigma1(w[t - 2]) + w[t - 7] + sigma0(w[t - 15]) + w[t - 16];
-    }
-
     std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int t = 0; t < 80; ++t) {
-      const std::uint64_t t1 = h + Sigma1(e) + Ch(e, f, g) + kK[t] + w[t];
-      const std::uint64_t t2 = Sigma0(a) + Maj(a, b, c);
-      h = g;
-      g = f;
-      f = e;
-      e = d + t1;
-      d = c;
-      c = b;
-      b = a;
-      a = t1 + t2;
+
+#define SHA512_LOADED(j) w[(j)&15]
+#define SHA512_NEXT(j) SHA512_SCHEDULE(w, j)
+    SHA512_EIGHT(0, SHA512_LOADED);
+    SHA512_EIGHT(8, SHA512_LOADED);
+    for (int r = 16; r < 80; r += 16) {
+      SHA512_EIGHT(r, SHA512_NEXT);
+      SHA512_EIGHT(r + 8, SHA512_NEXT);
     }
+#undef SHA512_LOADED
+#undef SHA512_NEXT
 
     state[0] += a;
     state[1] += b;
@@ -99,44 +119,90 @@ void SHA512Compress(std::uint64_t state[8], const std::uint8_t* data, std::size_
   SecureWipe(w, sizeof w);
 }
 
-void SHA512Digest(const std::uint8_t* data, std::size_t length,
-                  std::uint8_t digest[kSHA512DigestSize]) noexcept {
-  std::uint64_t state[8];
-  for (int i = 0; i < 8; ++i) state[i] = kInitial[i];
-  const std::size_t whole = length / kSHA512BlockSize;
-  SHA512Compress(state, data, whole);
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("bmi2"))) void CompressBlocksBmi2(std::uint64_t state[8],
+                                                        const std::uint8_t* data,
+                                                        std::size_t blocks) noexcept {
+  CompressBlocks(state, data, blocks);
+}
 
+#endif
+
+}  // namespace
+
+void SHA512Compress(std::uint64_t state[8], const std::uint8_t* data, std::size_t blocks) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("bmi2")) {
+    CompressBlocksBmi2(state, data, blocks);
+    return;
+  }
+#endif
+  CompressBlocks(state, data, blocks);
+}
+
+void SHA512CompressPortable(std::uint64_t state[8], const std::uint8_t* data,
+                            std::size_t blocks) noexcept {
+  CompressBlocks(state, data, blocks);
+}
+
+#undef SHA512_EIGHT
+#undef SHA512_SCHEDULE
+#undef SHA512_ROUND
+
+void SHA512Start(SHA512State& state) noexcept {
+  for (int i = 0; i < 8; ++i) state.words[i] = kInitial[i];
+}
+
+void SHA512Finish(SHA512State& state, const std::uint8_t* tail, std::size_t rest,
+                  std::size_t length, std::uint8_t digest[kSHA512DigestSize]) noexcept {
   // The tail, the 0x80 byte, zeros and the 128-bit big-endian bit count: one
   // block when the tail is 111 bytes or fewer, else two.
-  std::uint8_t tail[2 * kSHA512BlockSize] = {};
-  const std::size_t rest = length % kSHA512BlockSize;
-  std::memcpy(tail, data + whole * kSHA512BlockSize, rest);
-  tail[rest] = 0x80;
-  const std::size_t tail_blocks = rest < 112 ? 1 : 2;
-  std::uint8_t* count = tail + tail_blocks * kSHA512BlockSize - 16;
+  std::uint8_t last[2 * kSHA512BlockSize];
+  const std::size_t blocks = rest < 112 ? 1 : 2;
+  std::memcpy(last, tail, rest);
+  last[rest] = 0x80;
+  std::memset(last + rest + 1, 0, blocks * kSHA512BlockSize - rest - 1);
+  std::uint8_t* count = last + blocks * kSHA512BlockSize - 16;
   const auto bytes = static_cast<std::uint64_t>(length);
   StoreBE64(count, bytes >> 61);
   StoreBE64(count + 8, bytes << 3);
-  SHA512Compress(state, tail, tail_blocks);
+  SHA512Compress(state.words, last, blocks);
+  for (int i = 0; i < 8; ++i) StoreBE64(digest + 8 * i, state.words[i]);
+  SecureWipe(last, blocks * kSHA512BlockSize);
+}
 
-  for (int i = 0; i < 8; ++i) StoreBE64(digest + 8 * i, state[i]);
-  SecureWipe(tail, sizeof tail);
-  SecureWipe(state, sizeof state);
+void SHA512Digest(const std::uint8_t* data, std::size_t length,
+                  std::uint8_t digest[kSHA512DigestSize]) noexcept {
+  SHA512State state;
+  SHA512Start(state);
+  const std::size_t whole = length / kSHA512BlockSize;
+  SHA512Compress(state.words, data, whole);
+  SHA512Finish(state, data + whole * kSHA512BlockSize, length % kSHA512BlockSize, length, digest);
+  WipeRecord(state);
 }
 
 CryptStatus SHA512EncryptText(const char* text, char* output) noexcept {
   const std::size_t length = TextLength(text);
-  WipedBuffer copy(length + 1);
-  if (!copy.ok()) return STATUS_NO_MEMORY;
-  std::memcpy(copy.data(), text, length + 1);
-
-  std::uint8_t digest[kSHA512DigestSize];
-  char hex[2 * kSHA512DigestSize + 1];
-  SHA512Digest(copy.data(), length, digest);
-  HexEncode(digest, kSHA512DigestSize, hex);
-  CopyOut(output, hex, sizeof hex);
-  SecureWipe(digest, sizeof digest);
-  SecureWipe(hex, sizeof hex);
+  // The text passes through a working buffer of the call's own, a run of
+  // whole blocks at a time; the tail goes with the padding.
+  struct {
+    std::uint8_t chunk[16 * kSHA512BlockSize];
+    std::uint8_t digest[kSHA512DigestSize];
+    char hex[2 * kSHA512DigestSize + 1];
+  } work;
+  const std::size_t whole = length - length % kSHA512BlockSize;
+  SHA512State state;
+  SHA512Start(state);
+  for (std::size_t at = 0; at < whole; at += sizeof work.chunk) {
+    const std::size_t n = whole - at < sizeof work.chunk ? whole - at : sizeof work.chunk;
+    std::memcpy(work.chunk, text + at, n);
+    SHA512Compress(state.words, work.chunk, n / kSHA512BlockSize);
+  }
+  SHA512Finish(state, TextBytes(text) + whole, length - whole, length, work.digest);
+  HexEncode(work.digest, kSHA512DigestSize, work.hex);
+  CopyOut(output, work.hex, sizeof work.hex);
+  WipeRecord(work);
+  WipeRecord(state);
   return STATUS_OK;
 }
 

@@ -11,8 +11,23 @@ namespace velt {
 inline constexpr std::size_t kSHA512BlockSize = 128;
 inline constexpr std::size_t kSHA512DigestSize = 64;
 
-// Compresses `blocks` consecutive 128-byte blocks into the chaining words.
+// Compresses `blocks` consecutive 128-byte blocks into the chaining words:
+// with BMI2's rotations where the CPU has them (checked at run time), else
+// the portable code, which the second form always runs.
 void SHA512Compress(std::uint64_t state[8], const std::uint8_t* data, std::size_t blocks) noexcept;
+void SHA512CompressPortable(std::uint64_t state[8], const std::uint8_t* data,
+                            std::size_t blocks) noexcept;
+
+// A digest in progress: the eight chaining words.
+struct SHA512State {
+  std::uint64_t words[8];
+};
+
+void SHA512Start(SHA512State& state) noexcept;
+// Pads the last `rest` (< 128) bytes of a message of `length` bytes, all
+// before them compressed already, and writes the digest.
+void SHA512Finish(SHA512State& state, const std::uint8_t* tail, std::size_t rest,
+                  std::size_t length, std::uint8_t digest[kSHA512DigestSize]) noexcept;
 
 // The digest of `length` bytes: the eight chaining words, big-endian.
 void SHA512Digest(const std::uint8_t* data, std::size_t length,
