@@ -16,10 +16,13 @@
 #include <benchmark/benchmark.h>
 #include <openssl/aes.h>
 #include <openssl/blowfish.h>
+#include <openssl/bn.h>
 #include <openssl/des.h>
 #include <openssl/evp.h>
 #include <openssl/md5.h>
+#include <openssl/rsa.h>
 #include <openssl/sha.h>
+#include <tommath.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +33,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,12 @@ struct Workload {
   std::size_t capacity;  // output buffer size
   Check check = Check::kEqual;
   int repetitions = 0;  // > 0: one call per run, that many runs (key generation)
+  // When set, checks the two sides instead of comparing their outputs: an
+  // empty answer passes, any other is the reason.
+  std::function<std::string()> verify;
+  // Workloads that time the same library call under several peers share one
+  // timing of it.
+  std::string library_id;
   bool verified = false;
   std::string why;  // reason when not verified
 };
@@ -249,6 +260,153 @@ int PeerSHA512(const std::string& text, char* out) {
   return 0;
 }
 
+// ---- RSA peers: the exponentiations alone --------------------------------------
+
+struct RsaKey {
+  std::string n, d;
+  std::size_t digits;
+  std::string cipher;                      // the library's ciphertext of the RSA text
+  std::vector<std::string> cipher_blocks;  // its blocks, M digits each
+  std::vector<std::string> plain_blocks;   // those blocks raised to d: the encoded blocks
+};
+
+std::vector<std::string> SplitBlocks(const std::string& hex, std::size_t digits) {
+  std::vector<std::string> blocks;
+  for (std::size_t i = 0; i + digits <= hex.size(); i += digits)
+    blocks.push_back(hex.substr(i, digits));
+  return blocks;
+}
+
+// The exponentiations of a set of blocks under one exponent and modulus,
+// all read from hexadecimal once: Run() does the exponentiations alone, which
+// is what the RSA peers time; Hex() gives the results as blocks of as many
+// digits as the modulus, run together.
+class OpenSSLPowers {
+ public:
+  OpenSSLPowers(const std::vector<std::string>& blocks, const std::string& exponent,
+                const std::string& modulus)
+      : ctx_(BN_CTX_new()), k_(modulus.size() / 2) {
+    BN_hex2bn(&n_, modulus.c_str());
+    BN_hex2bn(&e_, exponent.c_str());
+    for (const auto& block : blocks) {
+      BIGNUM* x = nullptr;
+      BN_hex2bn(&x, block.c_str());
+      x_.push_back(x);
+      r_.push_back(BN_new());
+    }
+  }
+  ~OpenSSLPowers() {
+    for (auto* v : x_) BN_free(v);
+    for (auto* v : r_) BN_free(v);
+    BN_free(n_);
+    BN_free(e_);
+    BN_CTX_free(ctx_);
+  }
+  OpenSSLPowers(const OpenSSLPowers&) = delete;
+  OpenSSLPowers& operator=(const OpenSSLPowers&) = delete;
+
+  bool Run() {
+    bool ok = true;
+    for (std::size_t j = 0; j < x_.size(); ++j)
+      ok = BN_mod_exp(r_[j], x_[j], e_, n_, ctx_) == 1 && ok;
+    return ok;
+  }
+  std::string Hex() const {
+    std::string out;
+    std::vector<std::uint8_t> bytes(k_);
+    std::vector<char> hex(2 * k_ + 1);
+    for (auto* r : r_) {
+      BN_bn2binpad(r, bytes.data(), static_cast<int>(k_));
+      HexOut(bytes.data(), k_, hex.data());
+      out += hex.data();
+    }
+    return out;
+  }
+
+ private:
+  BN_CTX* ctx_;
+  BIGNUM* n_ = nullptr;
+  BIGNUM* e_ = nullptr;
+  std::vector<BIGNUM*> x_, r_;
+  std::size_t k_;
+};
+
+class LibTomMathPowers {
+ public:
+  LibTomMathPowers(const std::vector<std::string>& blocks, const std::string& exponent,
+                   const std::string& modulus)
+      : k_(modulus.size() / 2), x_(blocks.size()), r_(blocks.size()) {
+    Check(mp_init_multi(&n_, &e_, nullptr));
+    Check(mp_read_radix(&n_, modulus.c_str(), 16));
+    Check(mp_read_radix(&e_, exponent.c_str(), 16));
+    for (std::size_t j = 0; j < blocks.size(); ++j) {
+      Check(mp_init_multi(&x_[j], &r_[j], nullptr));
+      Check(mp_read_radix(&x_[j], blocks[j].c_str(), 16));
+    }
+  }
+  ~LibTomMathPowers() {
+    for (std::size_t j = 0; j < x_.size(); ++j) mp_clear_multi(&x_[j], &r_[j], nullptr);
+    mp_clear_multi(&n_, &e_, nullptr);
+  }
+  LibTomMathPowers(const LibTomMathPowers&) = delete;
+  LibTomMathPowers& operator=(const LibTomMathPowers&) = delete;
+
+  bool Run() {
+    for (std::size_t j = 0; j < x_.size(); ++j) Check(mp_exptmod(&x_[j], &e_, &n_, &r_[j]));
+    return ok_;
+  }
+  std::string Hex() {
+    std::string out;
+    std::vector<std::uint8_t> bytes(k_);
+    std::vector<char> hex(2 * k_ + 1);
+    for (auto& r : r_) {
+      const std::size_t size = mp_ubin_size(&r);
+      std::fill(bytes.begin(), bytes.end(), 0);
+      std::size_t written = 0;
+      Check(mp_to_ubin(&r, bytes.data() + (k_ - size), size, &written));
+      HexOut(bytes.data(), k_, hex.data());
+      out += hex.data();
+    }
+    return ok_ ? out : std::string();
+  }
+
+ private:
+  void Check(mp_err err) { ok_ = ok_ && err == MP_OKAY; }
+  mp_int n_{}, e_{};
+  std::size_t k_;
+  std::vector<mp_int> x_, r_;
+  bool ok_ = true;
+};
+
+// The peer of one RSA workload: one of the two above.
+struct Powers {
+  std::shared_ptr<OpenSSLPowers> openssl;
+  std::shared_ptr<LibTomMathPowers> ltm;
+  bool Run() { return openssl ? openssl->Run() : ltm->Run(); }
+  std::string Hex() { return openssl ? openssl->Hex() : ltm->Hex(); }
+};
+
+Powers MakePowers(bool ltm, const std::vector<std::string>& blocks, const std::string& exponent,
+                  const std::string& modulus) {
+  Powers p;
+  if (ltm) {
+    p.ltm = std::make_shared<LibTomMathPowers>(blocks, exponent, modulus);
+  } else {
+    p.openssl = std::make_shared<OpenSSLPowers>(blocks, exponent, modulus);
+  }
+  return p;
+}
+
+bool GenerateOpenSSLKey(int bits) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+  EVP_PKEY* key = nullptr;
+  const bool ok = ctx != nullptr && EVP_PKEY_keygen_init(ctx) > 0 &&
+                  EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, bits) > 0 && EVP_PKEY_keygen(ctx, &key) > 0;
+  EVP_PKEY_free(key);
+  EVP_PKEY_CTX_free(ctx);
+  return ok;
+}
+
 // ---- the workloads -----------------------------------------------------------------
 
 // Inputs live as long as the program: the calls keep references to them.
@@ -266,7 +424,7 @@ std::string LibraryOutput(int (*fn)(const char*, const char*, char*), const std:
   return std::string(out.data());
 }
 
-std::vector<Workload> MakeWorkloads() {
+std::vector<Workload> MakeWorkloads(const std::regex& selected) {
   std::vector<Workload> w;
   const std::size_t sizes[] = {16, 1024, 65536, 1048576};
 
@@ -340,6 +498,108 @@ std::vector<Workload> MakeWorkloads() {
                  [&text](char* o) { return SHAEncrypt(text.c_str(), o); },
                  [&text](char* o) { return PeerSHA512(text, o); }, 129});
   }
+
+  // RSA: per key size, a 1 KiB text. The peers do the exponentiations of the
+  // same blocks and nothing else: OpenSSL's BN_mod_exp (N and d only, no
+  // CRT), and LibTomMath's own mp_exptmod.
+  const std::string& rsa_text = Keep(RandomText(1024, 99));
+  for (int index = 0; index <= 5; ++index) {
+    const std::size_t digits = std::size_t{32} << index;
+    const std::string bits = std::to_string(4 * digits) + "-bit";
+    bool wanted = false;
+    for (const char* family : {"RSAEncrypt/", "RSADecrypt/"}) {
+      for (const char* side : {"/library", " BN_mod_exp/peer", " mp_exptmod/peer"}) {
+        wanted = wanted || std::regex_search(family + bits + side, selected);
+      }
+    }
+    if (!wanted) continue;  // no key to make for workloads that are not run
+    std::vector<char> n(digits + 1), d(digits + 1);
+    if (RSAMakeKey(index, n.data(), d.data()) != STATUS_OK) continue;
+    auto key = std::make_shared<RsaKey>(RsaKey{n.data(), d.data(), digits});
+    const std::size_t cipher_size = (rsa_text.size() / (digits / 4 - 2) + 1) * digits + 1;
+    std::vector<char> c(cipher_size);
+    if (RSAEncrypt(rsa_text.c_str(), key->n.c_str(), c.data()) != STATUS_OK) continue;
+    key->cipher = c.data();
+    key->cipher_blocks = SplitBlocks(key->cipher, digits);
+    {
+      OpenSSLPowers decrypt_blocks(key->cipher_blocks, key->d, key->n);
+      decrypt_blocks.Run();
+      key->plain_blocks = SplitBlocks(decrypt_blocks.Hex(), digits);
+    }
+    const std::string& text = rsa_text;
+    Call encrypt = [key, &text](char* o) { return RSAEncrypt(text.c_str(), key->n.c_str(), o); };
+    Call decrypt = [key](char* o) {
+      return RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), o);
+    };
+    const std::string e_hex = "010001";
+    struct Side {
+      const char* peer;
+      bool ltm;
+    };
+    for (const Side side : {Side{"BN_mod_exp", false}, Side{"mp_exptmod", true}}) {
+      Powers up = MakePowers(side.ltm, key->plain_blocks, e_hex, key->n);
+      Workload enc{"RSAEncrypt", bits + " " + side.peer, encrypt,
+                   [up](char*) mutable { return up.Run() ? 0 : -1; }, cipher_size};
+      enc.library_id = "RSAEncrypt/" + bits;
+      // The library's blocks, raised to 65537 by the peer, are its ciphertext.
+      enc.verify = [key, up, &text]() mutable -> std::string {
+        std::vector<char> out(key->cipher.size() + 1);
+        if (RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), out.data()) != 0 ||
+            text != out.data()) {
+          return "the ciphertext does not decrypt";
+        }
+        if (!up.Run()) return "the peer failed";
+        return up.Hex() == key->cipher ? "" : "the peer's exponentiation differs";
+      };
+      w.push_back(enc);
+
+      Powers down = MakePowers(side.ltm, key->cipher_blocks, key->d, key->n);
+      Workload dec{"RSADecrypt", bits + " " + side.peer, decrypt,
+                   [down](char*) mutable { return down.Run() ? 0 : -1; }, cipher_size};
+      dec.library_id = "RSADecrypt/" + bits;
+      dec.verify = [key, down, &text]() mutable -> std::string {
+        std::vector<char> out(key->cipher.size() + 1);
+        if (RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), out.data()) != 0 ||
+            text != out.data()) {
+          return "the ciphertext does not decrypt";
+        }
+        if (!down.Run()) return "the peer failed";
+        std::string expected;
+        for (const auto& b : key->plain_blocks) expected += b;
+        return down.Hex() == expected ? "" : "the peer's exponentiation differs";
+      };
+      w.push_back(dec);
+    }
+  }
+
+  // Key generation: the median and the spread of many runs; OpenSSL's at
+  // 1024 and 2048 bits.
+  const int runs[] = {31, 31, 31, 21, 11};
+  for (int index = 0; index <= 4; ++index) {
+    const std::size_t digits = std::size_t{32} << index;
+    const int bits = static_cast<int>(4 * digits);
+    Workload g{"RSAMakeKey", std::to_string(bits) + "-bit",
+               [index, digits](char* o) { return RSAMakeKey(index, o, o + digits + 1); }, nullptr,
+               2 * digits + 2};
+    g.repetitions = runs[index];
+    if (bits >= 1024) {
+      g.peer = [bits](char*) { return GenerateOpenSSLKey(bits) ? 0 : -1; };
+    }
+    // Both make keys of the size asked for; the library's key works.
+    g.verify = [index, digits, bits]() -> std::string {
+      std::vector<char> n(digits + 1), d(digits + 1), c(3 * digits), p(64);
+      if (RSAMakeKey(index, n.data(), d.data()) != STATUS_OK) return "key generation failed";
+      if (std::strlen(n.data()) != digits) return "a modulus of another size";
+      if (RSAEncrypt("velt", n.data(), c.data()) != STATUS_OK ||
+          RSADecrypt(c.data(), n.data(), d.data(), p.data()) != STATUS_OK ||
+          std::string(p.data()) != "velt") {
+        return "the key does not round-trip";
+      }
+      if (bits >= 1024 && !GenerateOpenSSLKey(bits)) return "OpenSSL's key generation failed";
+      return "";
+    };
+    w.push_back(g);
+  }
   return w;
 }
 
@@ -350,6 +610,11 @@ bool ShapeMatches(const std::string& a, const std::string& b) {
 }
 
 void Verify(Workload& w) {
+  if (w.verify) {
+    w.why = w.verify();
+    w.verified = w.why.empty();
+    return;
+  }
   std::vector<char> lib(w.capacity + 1, '\x5A'), peer(w.capacity + 1, '\x5A');
   const int ls = w.library(lib.data());
   const int ps = w.peer(peer.data());
@@ -423,11 +688,58 @@ std::string Describe(const Timing& t, bool repeated) {
   return Time(Median(t.seconds)) + " (" + Time(*lo) + " .. " + Time(*hi) + ")";
 }
 
+// The workloads whose library or peer side the --benchmark_filter pattern
+// selects (all when there is none): only those are checked and timed.
+std::string FilterOf(int argc, char** argv) {
+  const std::string flag = "--benchmark_filter=";
+  std::string filter;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind(flag, 0) == 0) filter = arg.substr(flag.size());
+  }
+  return filter;
+}
+
+std::string LibraryName(const Workload& w) {
+  return (w.library_id.empty() ? w.family + "/" + w.size : w.library_id) + "/library";
+}
+
+std::string PeerName(const Workload& w) {
+  return w.family + "/" + w.size + "/peer";
+}
+
+void Register(const std::string& name, const Call& call, const Workload& w) {
+  const std::size_t capacity = w.capacity;
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), [call, capacity](benchmark::State& state) {
+    std::vector<char> out(capacity + 1);
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(call(out.data()));
+      benchmark::ClobberMemory();
+    }
+  });
+  b->Unit(benchmark::kMicrosecond);
+  if (w.repetitions > 0) {
+    b->Iterations(1)->Repetitions(w.repetitions);
+  } else {
+    b->MinTime(0.2);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string filter = FilterOf(argc, argv);
   benchmark::Initialize(&argc, argv);
-  std::vector<Workload> workloads = MakeWorkloads();
+  const std::regex selected(filter.empty() ? "." : filter);
+  std::vector<Workload> all = MakeWorkloads(selected);
+  std::vector<Workload> workloads;
+  for (auto& w : all) {
+    if (!std::regex_search(LibraryName(w), selected) && !std::regex_search(PeerName(w), selected)) {
+      continue;
+    }
+    workloads.push_back(std::move(w));
+  }
+  std::set<std::string> registered;
   for (auto& w : workloads) {
     Verify(w);
     if (!w.verified) {
@@ -435,45 +747,33 @@ int main(int argc, char** argv) {
                    w.why.c_str());
       continue;
     }
-    for (int side = 0; side < 2; ++side) {
-      const std::string name = w.family + "/" + w.size + (side == 0 ? "/library" : "/peer");
-      Call call = side == 0 ? w.library : w.peer;
-      const std::size_t capacity = w.capacity;
-      auto* b =
-          benchmark::RegisterBenchmark(name.c_str(), [call, capacity](benchmark::State& state) {
-            std::vector<char> out(capacity + 1);
-            for (auto _ : state) {
-              benchmark::DoNotOptimize(call(out.data()));
-              benchmark::ClobberMemory();
-            }
-          });
-      b->Unit(benchmark::kMicrosecond);
-      if (w.repetitions > 0) {
-        b->Iterations(1)->Repetitions(w.repetitions);
-      } else {
-        b->MinTime(0.2);
-      }
-    }
+    if (registered.insert(LibraryName(w)).second) Register(LibraryName(w), w.library, w);
+    if (w.peer) Register(PeerName(w), w.peer, w);
   }
 
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-16s %-8s %28s %28s %9s\n", "workload", "size", "library", "peer", "ratio");
+  std::printf("\n%-16s %-22s %34s %34s %8s\n", "workload", "size", "library", "peer", "ratio");
   for (const auto& w : workloads) {
-    const std::string base = w.family + "/" + w.size;
     if (!w.verified) {
-      std::printf("%-16s %-8s %s: no ratio\n", w.family.c_str(), w.size.c_str(), w.why.c_str());
+      std::printf("%-16s %-22s %s: no ratio\n", w.family.c_str(), w.size.c_str(), w.why.c_str());
       continue;
     }
-    const auto lib = g_timings.find(base + "/library");
-    const auto peer = g_timings.find(base + "/peer");
-    if (lib == g_timings.end() || peer == g_timings.end()) continue;  // filtered out
+    const auto lib = g_timings.find(Workload3(LibraryName(w)));
+    if (lib == g_timings.end()) continue;  // filtered out
+    const bool repeated = w.repetitions > 0;
+    const auto peer = w.peer ? g_timings.find(Workload3(PeerName(w))) : g_timings.end();
+    if (peer == g_timings.end()) {
+      std::printf("%-16s %-22s %34s %34s %8s\n", w.family.c_str(), w.size.c_str(),
+                  Describe(lib->second, repeated).c_str(), "-", "-");
+      continue;
+    }
     const double ratio = Median(lib->second.seconds) / Median(peer->second.seconds);
-    std::printf("%-16s %-8s %28s %28s %9.3f\n", w.family.c_str(), w.size.c_str(),
-                Describe(lib->second, w.repetitions > 0).c_str(),
-                Describe(peer->second, w.repetitions > 0).c_str(), ratio);
+    std::printf("%-16s %-22s %34s %34s %8.3f\n", w.family.c_str(), w.size.c_str(),
+                Describe(lib->second, repeated).c_str(), Describe(peer->second, repeated).c_str(),
+                ratio);
   }
   return 0;
 }

@@ -35,24 +35,47 @@ void BigInt::Wipe() noexcept {
   value_.sign = MP_ZPOS;
 }
 
+// The conversions set and read the digits directly, a byte at a time at its
+// bit position: LibTomMath's own shift the whole number once per byte, which
+// costs as much as a share of an exponentiation.
 CryptStatus ReadBigEndian(BigInt& value, const std::uint8_t* bytes, std::size_t size) noexcept {
   // Grown to its full size first, with the old digits wiped, so that no copy
   // of a previous value is left behind by a reallocation while reading.
   if (size > static_cast<std::size_t>(INT32_MAX / 8 - 2 * MP_DIGIT_BIT))
     return STATUS_INVALID_VALUE;
-  const int digits = static_cast<int>((8 * size + MP_DIGIT_BIT - 1) / MP_DIGIT_BIT) + 1;
+  const auto digits = static_cast<int>((8 * size + MP_DIGIT_BIT - 1) / MP_DIGIT_BIT);
   value.Wipe();
-  VELT_TRY(MpStatus(mp_grow(value.get(), digits)));
-  return MpStatus(mp_from_ubin(value.get(), bytes, size));
+  VELT_TRY(MpStatus(mp_grow(value.get(), digits + 1)));
+  mp_int* a = value.get();
+  for (int i = 0; i < digits; ++i) a->dp[i] = 0;
+  for (std::size_t j = 0; j < size; ++j) {
+    const mp_digit byte = bytes[size - 1 - j];
+    const std::size_t bit = 8 * j;
+    const std::size_t d = bit / MP_DIGIT_BIT, offset = bit % MP_DIGIT_BIT;
+    a->dp[d] |= (byte << offset) & MP_MASK;
+    if (offset + 8 > MP_DIGIT_BIT) a->dp[d + 1] |= byte >> (MP_DIGIT_BIT - offset);
+  }
+  a->used = digits;
+  a->sign = MP_ZPOS;
+  mp_clamp(a);
+  return STATUS_OK;
 }
 
 CryptStatus WriteBigEndian(const BigInt& value, std::uint8_t* bytes, std::size_t size) noexcept {
   const std::size_t length = mp_ubin_size(value.get());
   if (length > size) return STATUS_INVALID_VALUE;
   std::memset(bytes, 0, size - length);
-  std::size_t written = 0;
-  VELT_TRY(MpStatus(mp_to_ubin(value.get(), bytes + (size - length), length, &written)));
-  return written == length ? STATUS_OK : STATUS_INVALID_VALUE;
+  const mp_int* a = value.get();
+  for (std::size_t j = 0; j < length; ++j) {
+    const std::size_t bit = 8 * j;
+    const std::size_t d = bit / MP_DIGIT_BIT, offset = bit % MP_DIGIT_BIT;
+    mp_digit v = a->dp[d] >> offset;
+    if (offset + 8 > MP_DIGIT_BIT && static_cast<int>(d + 1) < a->used) {
+      v |= a->dp[d + 1] << (MP_DIGIT_BIT - offset);
+    }
+    bytes[size - 1 - j] = static_cast<std::uint8_t>(v);
+  }
+  return STATUS_OK;
 }
 
 std::size_t ByteLength(const BigInt& value) noexcept {

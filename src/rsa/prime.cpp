@@ -1,5 +1,6 @@
 #include "rsa/prime.h"
 
+#include <array>
 #include <cstring>
 
 #include "interface/hex.h"
@@ -15,6 +16,41 @@ namespace {
 constexpr std::uint32_t kMillerRabinBases[] = {2, 3, 5, 7, 11, 13, 17, 19};
 constexpr std::size_t kFreshBytes = 32;
 
+// The small primes in runs whose product fits in one digit: one remainder of
+// the candidate by the product gives its remainders by every prime of the run
+// (p divides the product, so a mod p = (a mod product) mod p). The decision
+// is that of dividing by each prime, at a fraction of the big-number work.
+struct PrimeRun {
+  mp_digit product;
+  std::uint16_t first, count;  // positions in kSmallPrimes
+};
+
+constexpr std::size_t kMaxRuns = kSmallPrimeCount;
+
+struct PrimeRuns {
+  std::array<PrimeRun, kMaxRuns> runs{};
+  std::size_t count = 0;
+};
+
+constexpr PrimeRuns MakePrimeRuns() {
+  PrimeRuns r;
+  constexpr mp_digit kLimit = mp_digit{1} << MP_DIGIT_BIT;
+  std::size_t i = 0;
+  while (i < kSmallPrimes.size()) {
+    PrimeRun run{1, static_cast<std::uint16_t>(i), 0};
+    while (i < kSmallPrimes.size() && run.product <= (kLimit - 1) / kSmallPrimes[i]) {
+      run.product *= kSmallPrimes[i];
+      ++run.count;
+      ++i;
+    }
+    r.runs[r.count++] = run;
+  }
+  return r;
+}
+
+constexpr PrimeRuns kPrimeRuns = MakePrimeRuns();
+static_assert(kPrimeRuns.count < kSmallPrimeCount / 4);
+
 }  // namespace
 
 CryptStatus IsProbablePrime(const BigInt& value, bool& prime) noexcept {
@@ -27,10 +63,13 @@ CryptStatus IsProbablePrime(const BigInt& value, bool& prime) noexcept {
     }
     return STATUS_OK;
   }
-  for (const std::uint16_t p : kSmallPrimes) {
+  for (std::size_t r = 0; r < kPrimeRuns.count; ++r) {
+    const PrimeRun& run = kPrimeRuns.runs[r];
     mp_digit remainder = 0;
-    VELT_TRY(MpStatus(mp_mod_d(a, p, &remainder)));
-    if (remainder == 0) return STATUS_OK;
+    VELT_TRY(MpStatus(mp_mod_d(a, run.product, &remainder)));
+    for (std::size_t k = run.first; k < run.first + run.count; ++k) {
+      if (remainder % kSmallPrimes[k] == 0) return STATUS_OK;
+    }
   }
   BigInt base;
   VELT_TRY(base.status());
