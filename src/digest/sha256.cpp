@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "support/endian.h"
 #include "support/memory.h"
 #include "support/wipe.h"
@@ -54,7 +58,7 @@ void SHA256Init(SHA256State& state) noexcept {
   for (std::size_t i = 0; i < 8; ++i) state.chaining[i] = kInitialHash[i];
 }
 
-void SHA256Compress(SHA256State& state, const std::uint8_t block[64]) noexcept {
+void SHA256CompressPortable(SHA256State& state, const std::uint8_t block[64]) noexcept {
   std::uint32_t w[64];
   for (std::size_t t = 0; t < 16; ++t) w[t] = LoadBE32(block + 4 * t);
   for (std::size_t t = 16; t < 64; ++t) {
@@ -84,6 +88,90 @@ void SHA256Compress(SHA256State& state, const std::uint8_t block[64]) noexcept {
   state.chaining[6] += g;
   state.chaining[7] += h;
   SecureWipe(w, sizeof w);
+}
+
+// ---- the processor's SHA instructions -------------------------------------------
+// Where the CPU has them, the compression runs on the SHA extensions: two
+// rounds an instruction, the message schedule four words at a time. Only this
+// function is compiled for them (a target attribute), and it runs only where
+// the CPU reports them. Compilers that cannot ask the CPU about them keep the
+// portable code.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+#define VELT_SHA256_HARDWARE 1
+
+namespace {
+
+#define VELT_SHA_TARGET __attribute__((target("sha,sse4.1")))
+
+VELT_SHA_TARGET inline __m128i RoundKeys(__m128i words, int group) noexcept {
+  return _mm_add_epi32(
+      words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRoundConstants.data() + 4 * group)));
+}
+
+}  // namespace
+
+VELT_SHA_TARGET void SHA256CompressHardware(SHA256State& state,
+                                            const std::uint8_t block[64]) noexcept {
+  const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  // The chaining words as the instructions hold them: ABEF and CDGH.
+  __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.chaining));
+  __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.chaining + 4));
+  t = _mm_shuffle_epi32(t, 0xB1);
+  s1 = _mm_shuffle_epi32(s1, 0x1B);
+  __m128i s0 = _mm_alignr_epi8(t, s1, 8);
+  s1 = _mm_blend_epi16(s1, t, 0xF0);
+  const __m128i abef = s0, cdgh = s1;
+
+  __m128i m[4];
+  for (int k = 0; k < 4; ++k) {
+    m[k] =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k)), swap);
+  }
+  // Group g: rounds 4g to 4g + 3 with the words of m[g % 4]; meanwhile the
+  // schedule finishes the words of group g + 1 and starts those of g + 3.
+#pragma GCC unroll 16
+  for (int g = 0; g < 16; ++g) {
+    __m128i& x = m[g & 3];
+    __m128i& next = m[(g + 1) & 3];
+    __m128i& prev = m[(g + 3) & 3];
+    __m128i keys = RoundKeys(x, g);
+    s1 = _mm_sha256rnds2_epu32(s1, s0, keys);
+    if (g >= 3 && g <= 14)
+      next = _mm_sha256msg2_epu32(_mm_add_epi32(next, _mm_alignr_epi8(x, prev, 4)), x);
+    keys = _mm_shuffle_epi32(keys, 0x0E);
+    s0 = _mm_sha256rnds2_epu32(s0, s1, keys);
+    if (g >= 1 && g <= 12) prev = _mm_sha256msg1_epu32(prev, x);
+  }
+  s0 = _mm_add_epi32(s0, abef);
+  s1 = _mm_add_epi32(s1, cdgh);
+
+  t = _mm_shuffle_epi32(s0, 0x1B);
+  s1 = _mm_shuffle_epi32(s1, 0xB1);
+  s0 = _mm_blend_epi16(t, s1, 0xF0);
+  s1 = _mm_alignr_epi8(s1, t, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.chaining), s0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.chaining + 4), s1);
+  SecureWipe(m, sizeof m);
+}
+
+#endif
+
+bool SHA256HardwareAvailable() noexcept {
+#if defined(VELT_SHA256_HARDWARE)
+  return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+#else
+  return false;
+#endif
+}
+
+void SHA256Compress(SHA256State& state, const std::uint8_t block[64]) noexcept {
+#if defined(VELT_SHA256_HARDWARE)
+  if (SHA256HardwareAvailable()) {
+    SHA256CompressHardware(state, block);
+    return;
+  }
+#endif
+  SHA256CompressPortable(state, block);
 }
 
 void SHA256Process(SHA256State& state, const std::uint8_t* data, std::uint32_t length) noexcept {

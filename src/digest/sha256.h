@@ -25,8 +25,12 @@ void SHA256Process(SHA256State& state, const std::uint8_t* data, std::uint32_t l
 // Finishes and writes the 32-byte digest; the state must be initialised again
 // before another use.
 void SHA256Done(SHA256State& state, std::uint8_t digest[32]) noexcept;
-// Compresses one 64-byte block into the chaining words.
+// Compresses one 64-byte block into the chaining words: with the processor's
+// SHA instructions where the CPU has them (checked at run time), else with
+// the portable code, which the second form always runs.
 void SHA256Compress(SHA256State& state, const std::uint8_t block[64]) noexcept;
+void SHA256CompressPortable(SHA256State& state, const std::uint8_t block[64]) noexcept;
+bool SHA256HardwareAvailable() noexcept;
 
 // The digest of a whole buffer. STATUS_OK, or STATUS_NO_MEMORY (nothing
 // written) when the working state cannot be allocated.
