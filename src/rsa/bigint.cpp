@@ -64,7 +64,7 @@ CryptStatus ReadBigEndian(BigInt& value, const std::uint8_t* bytes, std::size_t 
 CryptStatus WriteBigEndian(const BigInt& value, std::uint8_t* bytes, std::size_t size) noexcept {
   const std::size_t length = mp_ubin_size(value.get());
   if (length > size) return STATUS_INVALID_VALUE;
-  std::memset(bytes, 0, size - length);
+  if (size > length) std::memset(bytes, 0, size - length);
   const mp_int* a = value.get();
   for (std::size_t j = 0; j < length; ++j) {
     const std::size_t bit = 8 * j;
