@@ -29,9 +29,6 @@ constexpr std::uint32_t kInitial[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x103
 constexpr std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return z ^ (x & (y ^ z));
 }
-constexpr std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return y ^ (z & (x ^ y));
-}
 constexpr std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return x ^ y ^ z;
 }
@@ -39,9 +36,19 @@ constexpr std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return y ^ (x | ~z);
 }
 
-// One step: a = b + ((a + f(b, c, d) + x + t) <<< s).
+// One step: a = b + ((a + f(b, c, d) + x + t) <<< s). The word and the
+// constant go in first, while b is still being computed; f, which needs b,
+// comes last, so that each step waits only for f, the rotation and one add.
 #define MD5_STEP(f, a, b, c, d, x, t, s) \
-  a += f(b, c, d) + (x) + (t);           \
+  a += (x) + (t);                        \
+  a += f(b, c, d);                       \
+  a = RotL32(a, s) + (b)
+
+// G(b, c, d) = (b & d) | (c & ~d): the two parts have no bit in common, so
+// they add; the part without b goes in early.
+#define MD5_STEP_G(a, b, c, d, x, t, s) \
+  a += (x) + (t) + ((c) & ~(d));        \
+  a += (b) & (d);                       \
   a = RotL32(a, s) + (b)
 
 }  // namespace
@@ -61,10 +68,10 @@ void MD5Compress(std::uint32_t state[4], const std::uint8_t* data, std::size_t b
     }
     // Round 2: word (1 + 5i) mod 16, shifts 5 9 14 20.
     for (int i = 16; i < 32; i += 4) {
-      MD5_STEP(G, a, b, c, d, x[(5 * i + 1) % 16], kT[i], 5);
-      MD5_STEP(G, d, a, b, c, x[(5 * i + 6) % 16], kT[i + 1], 9);
-      MD5_STEP(G, c, d, a, b, x[(5 * i + 11) % 16], kT[i + 2], 14);
-      MD5_STEP(G, b, c, d, a, x[(5 * i + 16) % 16], kT[i + 3], 20);
+      MD5_STEP_G(a, b, c, d, x[(5 * i + 1) % 16], kT[i], 5);
+      MD5_STEP_G(d, a, b, c, x[(5 * i + 6) % 16], kT[i + 1], 9);
+      MD5_STEP_G(c, d, a, b, x[(5 * i + 11) % 16], kT[i + 2], 14);
+      MD5_STEP_G(b, c, d, a, x[(5 * i + 16) % 16], kT[i + 3], 20);
     }
     // Round 3: word (5 + 3i) mod 16, shifts 4 11 16 23.
     for (int i = 32; i < 48; i += 4) {
@@ -90,6 +97,7 @@ void MD5Compress(std::uint32_t state[4], const std::uint8_t* data, std::size_t b
 }
 
 #undef MD5_STEP
+#undef MD5_STEP_G
 
 void MD5Start(MD5State& state) noexcept {
   for (int i = 0; i < 4; ++i) state.words[i] = kInitial[i];
@@ -140,7 +148,10 @@ CryptStatus MD5EncryptText(const char* text, char* output) noexcept {
   MD5Finish(state, TextBytes(text) + whole, length - whole, length, work.digest);
   HexEncode(work.digest, kMD5DigestSize, work.hex);
   CopyOut(output, work.hex, sizeof work.hex);
-  WipeRecord(work);
+  // Only the bytes that held any of the text need wiping.
+  SecureWipe(work.chunk, whole < sizeof work.chunk ? whole : sizeof work.chunk);
+  SecureWipe(work.digest, sizeof work.digest);
+  SecureWipe(work.hex, sizeof work.hex);
   WipeRecord(state);
   return STATUS_OK;
 }

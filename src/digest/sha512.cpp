@@ -201,7 +201,10 @@ CryptStatus SHA512EncryptText(const char* text, char* output) noexcept {
   SHA512Finish(state, TextBytes(text) + whole, length - whole, length, work.digest);
   HexEncode(work.digest, kSHA512DigestSize, work.hex);
   CopyOut(output, work.hex, sizeof work.hex);
-  WipeRecord(work);
+  // Only the bytes that held any of the text need wiping.
+  SecureWipe(work.chunk, whole < sizeof work.chunk ? whole : sizeof work.chunk);
+  SecureWipe(work.digest, sizeof work.digest);
+  SecureWipe(work.hex, sizeof work.hex);
   WipeRecord(state);
   return STATUS_OK;
 }
