@@ -446,8 +446,14 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
       {"BlowFishEncrypt", "BlowFishDecrypt", BlowFishEncrypt, BlowFishDecrypt, PeerBlowFishEncrypt,
        PeerBlowFishDecrypt, 8, true},
   };
+  // Inputs are made only for the workloads that the filter selects.
+  auto chosen = [&selected](const std::string& family, const std::string& size) {
+    return std::regex_search(family + "/" + size + "/library", selected) ||
+           std::regex_search(family + "/" + size + "/peer", selected);
+  };
   for (const auto& c : ciphers) {
     for (std::size_t n : sizes) {
+      if (!chosen(c.encrypt_name, SizeName(n)) && !chosen(c.decrypt_name, SizeName(n))) continue;
       const std::string& text = Keep(RandomText(n, n));
       const std::size_t hex_size = 2 * Rounded(n, c.block) + 1;
       // Decryption of the library's own ciphertext; the DES peer decrypts
@@ -475,6 +481,7 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
   }
 
   for (std::size_t n : sizes) {
+    if (!chosen("Base64Encode", SizeName(n)) && !chosen("Base64Decode", SizeName(n))) continue;
     const std::string& text = Keep(RandomText(n, n + 1));
     const std::size_t b64_size = 4 * ((n + 2) / 3) + 1;
     std::vector<char> out(b64_size);
