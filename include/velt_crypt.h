@@ -69,15 +69,60 @@ VELT_CRYPT_API CryptStatus AESDecrypt(const char* ciphertext, const char* key, c
 
 /* ---- DES variant -------------------------------------------------- */
 
+/* Encrypts `plaintext` under `key` (any length, the empty text included) with
+ * the library's own DES variant; every 8-byte block is keyed by its position.
+ * Writes 2*P(L,8) uppercase hexadecimal digits and a NUL: 2*P(L,8)+1 bytes.
+ * The digits are formed from the cipher's bits and are only meant for
+ * DESDecrypt. Returns STATUS_OK, or STATUS_NO_MEMORY. */
+VELT_CRYPT_API CryptStatus DESEncrypt(const char* plaintext, const char* key, char* output);
+
+/* Decrypts a DESEncrypt text `ciphertext` whose length L is a positive multiple
+ * of 16. Writes the decrypted bytes up to the first zero byte among them, then
+ * a NUL: at most L/2+1 bytes. Returns STATUS_OK, STATUS_BAD_LENGTH or
+ * STATUS_NO_MEMORY. A wrong key is not detected. */
+VELT_CRYPT_API CryptStatus DESDecrypt(const char* ciphertext, const char* key, char* output);
 
 /* ---- Blowfish ----------------------------------------------------- */
+
+/* Encrypts `plaintext` under `key` (any length, the empty text included).
+ * Blocks of 8 bytes are not chained; each is keyed by the stretched key from
+ * its own position on. Writes 2*P(L,8) uppercase hexadecimal digits and a
+ * NUL: 2*P(L,8)+1 bytes. Returns STATUS_OK, or STATUS_NO_MEMORY. */
+VELT_CRYPT_API CryptStatus BlowFishEncrypt(const char* plaintext, const char* key, char* output);
+
+/* Decrypts a hexadecimal `ciphertext` whose length L is a positive multiple of
+ * 16. Writes all L/2 decrypted bytes, padding and zero bytes included (not cut
+ * at the first zero byte), then a NUL: exactly L/2+1 bytes. Returns STATUS_OK,
+ * STATUS_BAD_LENGTH or STATUS_NO_MEMORY. A wrong key is not detected. */
+VELT_CRYPT_API CryptStatus BlowFishDecrypt(const char* ciphertext, const char* key, char* output);
 
 
 /* ---- Base64 ------------------------------------------------------- */
 
+/* Encodes `text` (L at least 1) in standard Base64 with '=' padding and no line
+ * breaks. Writes 4*ceil(L/3) characters and a NUL: 4*ceil(L/3)+1 bytes.
+ * Returns STATUS_OK, STATUS_BAD_LENGTH (empty text) or STATUS_NO_MEMORY. */
+VELT_CRYPT_API CryptStatus Base64Encode(const char* text, char* output);
+
+/* Decodes a Base64 `text` whose length L is at least 4 and a multiple of 4.
+ * Writes n = 3L/4 - (number of '=' at the end) bytes and a NUL: n+1 bytes.
+ * The decoded bytes may hold zero bytes; compute n from the input as above.
+ * Returns STATUS_OK; STATUS_BAD_LENGTH for a wrong length; STATUS_BAD_CHARACTER
+ * for a character outside the alphabet, or a '=' anywhere but the last one or
+ * two positions; or STATUS_NO_MEMORY. */
+VELT_CRYPT_API CryptStatus Base64Decode(const char* text, char* output);
 
 /* ---- Digests ------------------------------------------------------ */
 
+/* The MD5 digest of `text` (possibly empty). Writes 32 uppercase hexadecimal
+ * digits and a NUL: exactly 33 bytes. Returns STATUS_OK or STATUS_NO_MEMORY.
+ * A one-way digest: nothing is encrypted. */
+VELT_CRYPT_API CryptStatus MD5Encrypt(const char* text, char* output);
+
+/* The SHA-512 digest of `text` (possibly empty). Writes 128 uppercase
+ * hexadecimal digits and a NUL: exactly 129 bytes. Returns STATUS_OK or
+ * STATUS_NO_MEMORY. A one-way digest: nothing is encrypted. */
+VELT_CRYPT_API CryptStatus SHAEncrypt(const char* text, char* output);
 
 /* ---- RSA ---------------------------------------------------------- */
 

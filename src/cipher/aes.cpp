@@ -10,10 +10,18 @@ namespace {
 
 using namespace aes;
 
-constexpr std::uint8_t B3(std::uint32_t w) { return static_cast<std::uint8_t>(w >> 24); }
-constexpr std::uint8_t B2(std::uint32_t w) { return static_cast<std::uint8_t>(w >> 16); }
-constexpr std::uint8_t B1(std::uint32_t w) { return static_cast<std::uint8_t>(w >> 8); }
-constexpr std::uint8_t B0(std::uint32_t w) { return static_cast<std::uint8_t>(w); }
+constexpr std::uint8_t B3(std::uint32_t w) {
+  return static_cast<std::uint8_t>(w >> 24);
+}
+constexpr std::uint8_t B2(std::uint32_t w) {
+  return static_cast<std::uint8_t>(w >> 16);
+}
+constexpr std::uint8_t B1(std::uint32_t w) {
+  return static_cast<std::uint8_t>(w >> 8);
+}
+constexpr std::uint8_t B0(std::uint32_t w) {
+  return static_cast<std::uint8_t>(w);
+}
 
 std::uint32_t InvMixColumn(std::uint32_t w) noexcept {
   return kInvMix0[B3(w)] ^ kInvMix1[B2(w)] ^ kInvMix2[B1(w)] ^ kInvMix3[B0(w)];
@@ -65,7 +73,8 @@ void AESEncryptWithSchedule(const AESKeySchedule& schedule, const std::uint8_t i
     s3 = t3;
   }
   const std::uint32_t* k = w + 4 * rounds;
-  StoreBE32(out, kSBoxPos3[B3(s0)] ^ kSBoxPos2[B2(s1)] ^ kSBoxPos1[B1(s2)] ^ kSBoxPos0[B0(s3)] ^ k[0]);
+  StoreBE32(out,
+            kSBoxPos3[B3(s0)] ^ kSBoxPos2[B2(s1)] ^ kSBoxPos1[B1(s2)] ^ kSBoxPos0[B0(s3)] ^ k[0]);
   StoreBE32(out + 4,
             kSBoxPos3[B3(s1)] ^ kSBoxPos2[B2(s2)] ^ kSBoxPos1[B1(s3)] ^ kSBoxPos0[B0(s0)] ^ k[1]);
   StoreBE32(out + 8,

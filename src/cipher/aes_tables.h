@@ -100,10 +100,14 @@ inline constexpr Table kTd3 = MakeTable(Td0Word, 24);
 
 // S(x) in byte position 0 (least significant) to 3: the last encryption round
 // and the key expansion.
-inline constexpr Table kSBoxPos0 = MakeTable([](std::uint8_t x) { return Word(0, 0, 0, kSBox[x]); }, 0);
-inline constexpr Table kSBoxPos1 = MakeTable([](std::uint8_t x) { return Word(0, 0, kSBox[x], 0); }, 0);
-inline constexpr Table kSBoxPos2 = MakeTable([](std::uint8_t x) { return Word(0, kSBox[x], 0, 0); }, 0);
-inline constexpr Table kSBoxPos3 = MakeTable([](std::uint8_t x) { return Word(kSBox[x], 0, 0, 0); }, 0);
+inline constexpr Table kSBoxPos0 =
+    MakeTable([](std::uint8_t x) { return Word(0, 0, 0, kSBox[x]); }, 0);
+inline constexpr Table kSBoxPos1 =
+    MakeTable([](std::uint8_t x) { return Word(0, 0, kSBox[x], 0); }, 0);
+inline constexpr Table kSBoxPos2 =
+    MakeTable([](std::uint8_t x) { return Word(0, kSBox[x], 0, 0); }, 0);
+inline constexpr Table kSBoxPos3 =
+    MakeTable([](std::uint8_t x) { return Word(kSBox[x], 0, 0, 0); }, 0);
 
 // The inverse S-box in all four bytes: the last decryption round masks the
 // byte it needs.

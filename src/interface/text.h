@@ -10,7 +10,9 @@
 
 namespace velt {
 
-inline std::size_t TextLength(const char* text) noexcept { return std::strlen(text); }
+inline std::size_t TextLength(const char* text) noexcept {
+  return std::strlen(text);
+}
 
 inline const std::uint8_t* TextBytes(const char* text) noexcept {
   return reinterpret_cast<const std::uint8_t*>(text);

@@ -40,8 +40,10 @@ TEST(AESAllocation, FailuresAreCleanAtEveryPoint) {
   std::vector<char> cipher(200);
   ASSERT_EQ(AESEncrypt(text.c_str(), "key", cipher.data()), STATUS_OK);
   const std::string hex = cipher.data();
-  Sweep("AESEncrypt", [&](char* out) { return AESEncrypt(text.c_str(), "key", out); }, 200);
-  Sweep("AESDecrypt", [&](char* out) { return AESDecrypt(hex.c_str(), "key", out); }, 200);
+  Sweep(
+      "AESEncrypt", [&](char* out) { return AESEncrypt(text.c_str(), "key", out); }, 200);
+  Sweep(
+      "AESDecrypt", [&](char* out) { return AESDecrypt(hex.c_str(), "key", out); }, 200);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ std::string ReferenceEncrypt(const std::string& text, const std::string& key) {
   std::vector<std::uint8_t> data(text.begin(), text.end());
   for (std::size_t p = text.size(); p < padded; ++p) data.push_back(std::uint8_t(p - text.size()));
   std::vector<std::uint8_t> k(key.begin(), key.end());
-  for (std::size_t p = key.size(); p < working; ++p) k.push_back(std::uint8_t(0xFF - (p - key.size()) % 128));
+  for (std::size_t p = key.size(); p < working; ++p)
+    k.push_back(std::uint8_t(0xFF - (p - key.size()) % 128));
   std::string hex;
   for (std::size_t i = 0; i < padded; i += 16) {
     AES_KEY ks;
@@ -54,8 +55,7 @@ TEST(AESText, KnownAnswersUnderEmptyKey) {
   const Case cases[] = {
       {"", "696E6C7543F8075322FBAC6E793FEE1C"},
       {"abc", "2E7092E365D5CDD2349E39350ED90C04"},
-      {"abcdefghijklmnopq",
-       "34B82AB2150448DE13F833BD518FB12505C36828F4C8BE5EA6BC585706A4B3E4"},
+      {"abcdefghijklmnopq", "34B82AB2150448DE13F833BD518FB12505C36828F4C8BE5EA6BC585706A4B3E4"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Encrypt(c.text, ""), c.cipher) << c.text;

@@ -21,8 +21,8 @@ TEST(AESExpandKey, Fips197AppendixA1) {
     int index;
     std::uint32_t value;
   };
-  const Word words[] = {{0, 0x2b7e1516}, {3, 0x09cf4f3c},  {4, 0xa0fafe17},  {5, 0x88542cb1},
-                        {8, 0xf2c295f2}, {20, 0xd4d1c6f8}, {36, 0xac7766f3}, {40, 0xd014f9a8},
+  const Word words[] = {{0, 0x2b7e1516},  {3, 0x09cf4f3c},  {4, 0xa0fafe17},  {5, 0x88542cb1},
+                        {8, 0xf2c295f2},  {20, 0xd4d1c6f8}, {36, 0xac7766f3}, {40, 0xd014f9a8},
                         {41, 0xc9ee2589}, {42, 0xe13f0cc8}, {43, 0xb6630ca6}};
   for (const auto& w : words) EXPECT_EQ(ks.encrypt[w.index], w.value) << w.index;
   // The decryption schedule starts with the last round key and ends with the key.
@@ -61,8 +61,8 @@ TEST(AESBlock, MatchesOpenSSLAndRoundTrips) {
     std::uint8_t key[16], block[16], out[16], back[16], ref[16];
     for (auto& b : key) b = static_cast<std::uint8_t>(rng());
     for (auto& b : block) b = static_cast<std::uint8_t>(rng());
-    if (i == 0) std::fill(std::begin(key), std::end(key), 0);      // an ordinary key
-    if (i == 1) std::fill(std::begin(key), std::end(key), 0x80);   // high bytes
+    if (i == 0) std::fill(std::begin(key), std::end(key), 0);     // an ordinary key
+    if (i == 1) std::fill(std::begin(key), std::end(key), 0x80);  // high bytes
     if (i == 2) std::fill(std::begin(block), std::end(block), 0xFF);
     AESEncryptBlock(block, key, out);
     AES_KEY ossl;

@@ -57,7 +57,7 @@ TEST(RoundedLength, Table) {
   struct Case {
     std::size_t x, block, expected;
   };
-  const Case cases[] = {{0, 16, 16}, {1, 16, 16},  {15, 16, 16}, {16, 16, 16}, {17, 16, 32},
+  const Case cases[] = {{0, 16, 16},  {1, 16, 16}, {15, 16, 16}, {16, 16, 16}, {17, 16, 32},
                         {32, 16, 32}, {0, 8, 8},   {8, 8, 8},    {9, 8, 16},   {303, 8, 304}};
   for (const auto& c : cases) {
     std::size_t out = 0;
@@ -72,8 +72,7 @@ std::vector<std::uint8_t> Pad(const std::string& text, std::size_t block) {
   std::size_t padded = 0;
   EXPECT_TRUE(RoundedLength(text.size(), block, padded));
   std::vector<std::uint8_t> out(padded);
-  PadPlainText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out.data(),
-               padded);
+  PadPlainText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out.data(), padded);
   return out;
 }
 

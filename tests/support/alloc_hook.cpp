@@ -85,7 +85,9 @@ bool Decide() {
   return false;
 }
 
-bool Tracking() { return g_armed.load(std::memory_order_acquire) && t_depth == 0; }
+bool Tracking() {
+  return g_armed.load(std::memory_order_acquire) && t_depth == 0;
+}
 
 void CheckWiped(void* p, std::size_t size) {
   const auto* b = static_cast<const unsigned char*>(p);

@@ -40,7 +40,9 @@ inline std::string ToHex(const void* data, std::size_t n) {
   }
   return s;
 }
-inline std::string ToHex(const std::string& s) { return ToHex(s.data(), s.size()); }
+inline std::string ToHex(const std::string& s) {
+  return ToHex(s.data(), s.size());
+}
 
 inline std::vector<std::uint8_t> FromHex(const std::string& hex) {
   std::vector<std::uint8_t> out;
