@@ -113,7 +113,8 @@ scripts/wine-run.sh --version >/dev/null 2>&1 &
 wine_setup=$!
 
 echo "== cross-build (warnings as errors)"
-cmake --preset windows >/dev/null
+cmake --preset windows >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
+grep -E '^-- Windows tests:' "$build/configure.log" || true
 cmake --build --preset windows -j"$jobs"
 wait "$wine_setup" || true
 

@@ -1,7 +1,7 @@
 # The test suite of the Windows build: cross-compiled with MinGW-w64 and run
 # under Wine (the toolchain file prefixes every test program with
 # scripts/wine-run.sh). There is no OpenSSL for this target, so the suite is
-# every test file that does without it: the tests through Velt_Crypt.dll
+# every test file that does without it (and without POSIX-only interfaces): the tests through Velt_Crypt.dll
 # (*_api_test.cpp, the known answers among them) and the tests of internal
 # routines against the static core. The allocation tests stay on Linux: the
 # test allocator replaces malloc in its own program, which on Windows does not
@@ -22,9 +22,13 @@ if(VELT_WARNINGS_AS_ERRORS)
   list(APPEND VELT_TEST_WARNINGS -Werror)
 endif()
 
+# Headers that the Windows build does not have: OpenSSL's, and the POSIX-only
+# interfaces a test might use (loading by dlopen, process and memory control).
+set(VELT_LINUX_ONLY_HEADERS "<openssl/|<dlfcn\\.h>|<sys/(mman|wait|resource|random)\\.h>")
+
 # True when `file`, or a header of the tests that it includes (followed
-# through further includes), includes an OpenSSL header.
-function(velt_uses_openssl file result)
+# through further includes), includes one of those headers.
+function(velt_linux_only file result)
   set(pending ${file})
   set(seen "")
   set(found FALSE)
@@ -36,7 +40,7 @@ function(velt_uses_openssl file result)
     list(APPEND seen ${current})
     file(STRINGS ${current} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS includes)
-      if(line MATCHES "<openssl/")
+      if(line MATCHES "${VELT_LINUX_ONLY_HEADERS}")
         set(found TRUE)
         break()
       endif()
@@ -52,13 +56,13 @@ function(velt_uses_openssl file result)
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
-function(velt_without_openssl out)
+function(velt_windows_files out)
   set(kept "")
   foreach(file IN LISTS ARGN)
-    velt_uses_openssl(${file} uses)
+    velt_linux_only(${file} uses)
     if(uses)
       file(RELATIVE_PATH name ${CMAKE_CURRENT_SOURCE_DIR} ${file})
-      message(STATUS "Windows tests: leaving out ${name} (needs OpenSSL)")
+      message(STATUS "Windows tests: leaving out ${name} (needs OpenSSL or POSIX)")
     else()
       list(APPEND kept ${file})
     endif()
@@ -68,7 +72,7 @@ endfunction()
 
 file(GLOB_RECURSE VELT_ALL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
 list(FILTER VELT_ALL_TESTS EXCLUDE REGEX "_alloc_test\\.cpp$")
-velt_without_openssl(VELT_ALL_TESTS ${VELT_ALL_TESTS})
+velt_windows_files(VELT_ALL_TESTS ${VELT_ALL_TESTS})
 set(VELT_API_TESTS ${VELT_ALL_TESTS})
 list(FILTER VELT_API_TESTS INCLUDE REGEX "_api_test\\.cpp$")
 set(VELT_CORE_TESTS ${VELT_ALL_TESTS})
@@ -76,7 +80,7 @@ list(FILTER VELT_CORE_TESTS EXCLUDE REGEX "_api_test\\.cpp$")
 
 file(GLOB VELT_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
 list(FILTER VELT_TEST_SUPPORT EXCLUDE REGEX "alloc_hook\\.cpp$")
-velt_without_openssl(VELT_TEST_SUPPORT ${VELT_TEST_SUPPORT})
+velt_windows_files(VELT_TEST_SUPPORT ${VELT_TEST_SUPPORT})
 
 set(VELT_WINEPREFIX ${PROJECT_BINARY_DIR}/wine CACHE PATH "Wine prefix for the test runs")
 set(VELT_TEST_TIMEOUT 600)
