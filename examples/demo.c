@@ -65,5 +65,24 @@ int main(void) {
     printf("BlowFishDecrypt: %s\n", bf_plain);
     if (strcmp(bf_plain, text) != 0) return EXIT_FAILURE;
   }
+
+  /* ---- RSA ---- */
+  {
+    static char modulus[256 + 1];     /* size index 3: 256 digits and a NUL */
+    static char exponent[256 + 1];    /* at most as many digits as the modulus */
+    static char rsa_cipher[256 + 1];  /* one block of 256 digits per 62 bytes */
+    static char rsa_plain[256 / 4 + 1];
+    if (!Check("RSAMakeKey", RSAMakeKey(3, modulus, exponent))) return EXIT_FAILURE;
+    /* The private exponent is a secret: the demo shows only its length. */
+    printf("RSAMakeKey: modulus %s\n            private exponent of %u digits\n", modulus,
+           (unsigned)strlen(exponent));
+    if (!Check("RSAEncrypt", RSAEncrypt(text, modulus, rsa_cipher))) return EXIT_FAILURE;
+    printf("RSAEncrypt: %s\n", rsa_cipher);
+    if (!Check("RSADecrypt", RSADecrypt(rsa_cipher, modulus, exponent, rsa_plain))) {
+      return EXIT_FAILURE;
+    }
+    printf("RSADecrypt: %s\n", rsa_plain);
+    if (strcmp(rsa_plain, text) != 0) return EXIT_FAILURE;
+  }
   return EXIT_SUCCESS;
 }

@@ -126,6 +126,38 @@ VELT_CRYPT_API CryptStatus SHAEncrypt(const char* text, char* output);
 
 /* ---- RSA ---------------------------------------------------------- */
 
+/* Makes a key pair of size `index`, 0 to 5 (moduli of 128, 256, 512, 1024,
+ * 2048 and 4096 bits; the public exponent is always 65537). Writes the modulus
+ * as 32*2^index uppercase hexadecimal digits and a NUL into `modulus`
+ * (32*2^index+1 bytes), then the private exponent as an even number of
+ * uppercase digits, never more than the modulus has, and a NUL into
+ * `private_exponent` (at most 32*2^index+1 bytes). The primes come from the
+ * system's random source. Returns STATUS_OK, STATUS_BAD_SIZE (index out of
+ * range), STATUS_NO_MEMORY, or STATUS_INVALID_VALUE (the system's random
+ * source failed). */
+VELT_CRYPT_API CryptStatus RSAMakeKey(int32_t index, char* modulus, char* private_exponent);
+
+/* Encrypts `plaintext` (possibly empty, length L) under `modulus`, a
+ * hexadecimal text of M digits, M from 32 to 1024 and a multiple of 32, with
+ * e = 65537. The text is cut into blocks of M/4-2 bytes; writes ceil(L/(M/4-2))
+ * ciphertext blocks of M uppercase digits each, then a NUL. Two encryptions of
+ * one text differ. Returns STATUS_OK, STATUS_BAD_LENGTH (M),
+ * STATUS_NO_MEMORY, STATUS_INVALID_VALUE (a modulus value of fewer than M/2
+ * bytes, a modulus too small for its blocks, an even modulus the
+ * exponentiation refuses, or a failed system random source) or
+ * STATUS_OUT_OF_RANGE. */
+VELT_CRYPT_API CryptStatus RSAEncrypt(const char* plaintext, const char* modulus, char* output);
+
+/* Decrypts `ciphertext`, T hexadecimal digits (at least 32 and a multiple of
+ * M), under `modulus` (M digits, M from 32 to 1024 and a multiple of 32) and
+ * `private_exponent` (an even number of digits, at least 2). Writes the bytes
+ * of all decoded blocks, in order, then a NUL: at most T/4+1 bytes; for a
+ * ciphertext of RSAEncrypt, the plaintext and its NUL. Returns STATUS_OK,
+ * STATUS_BAD_LENGTH, STATUS_NO_MEMORY, STATUS_INVALID_VALUE (wrong key,
+ * damaged ciphertext, a modulus the exponentiation refuses) or
+ * STATUS_OUT_OF_RANGE (a block greater than the modulus). */
+VELT_CRYPT_API CryptStatus RSADecrypt(const char* ciphertext, const char* modulus,
+                                      const char* private_exponent, char* output);
 
 #ifdef __cplusplus
 }

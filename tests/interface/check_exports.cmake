@@ -1,6 +1,6 @@
 cmake_policy(SET CMP0057 NEW)
 # Reads the dynamic symbol table of the shared library and fails when it
-# exports any name other than the thirteen functions of the interface.
+# exports anything but exactly the thirteen functions of the interface.
 set(ALLOWED AESEncrypt AESDecrypt DESEncrypt DESDecrypt BlowFishEncrypt BlowFishDecrypt
             Base64Encode Base64Decode MD5Encrypt SHAEncrypt RSAMakeKey RSAEncrypt RSADecrypt)
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
@@ -20,8 +20,13 @@ foreach(LINE IN LISTS LINES)
   endif()
   list(APPEND FOUND ${NAME})
 endforeach()
-if(NOT "AESEncrypt" IN_LIST FOUND OR NOT "AESDecrypt" IN_LIST FOUND)
-  message(FATAL_ERROR "AESEncrypt/AESDecrypt are not exported")
-endif()
+foreach(NAME IN LISTS ALLOWED)
+  if(NOT NAME IN_LIST FOUND)
+    message(FATAL_ERROR "${NAME} is not exported")
+  endif()
+endforeach()
 list(LENGTH FOUND COUNT)
-message(STATUS "exported: ${COUNT} of 13: ${FOUND}")
+if(NOT COUNT EQUAL 13)
+  message(FATAL_ERROR "expected exactly 13 exported names, found ${COUNT}: ${FOUND}")
+endif()
+message(STATUS "exported exactly the 13 functions: ${FOUND}")

@@ -1,0 +1,32 @@
+// The seeded random byte generator: a one-shot Fortuna construction. The seed
+// text and one clock reading are hashed into a pool, the pool is reseeded into
+// an AES-256 key, and AES-256 in counter mode gives the bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "support/clock.h"
+#include "velt_crypt.h"
+
+namespace velt {
+
+// Longest seed prefix that counts; later bytes are ignored.
+inline constexpr std::uint32_t kRandomSeedLimit = 128;
+// Longest time text: seven fields of at most ten decimal digits.
+inline constexpr std::uint32_t kTimeTextLimit = 70;
+
+// Writes the fields of `time` as unsigned decimals without leading zeros, in
+// the order millisecond, second, minute, hour, day, month, year, with no
+// separator and no NUL. Returns the number of characters written.
+std::uint32_t TimeText(const UtcTime& time, char out[kTimeTextLimit]) noexcept;
+
+// Writes exactly `n` bytes derived from `seed` (a NUL-terminated text, only its
+// first 128 bytes used) and the clock reading `time`. STATUS_OK, or
+// STATUS_BAD_LENGTH for n = 0 with nothing written.
+CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time,
+                          std::uint8_t* out) noexcept;
+
+// The same, with the clock read once, now.
+CryptStatus RandomBytes(const char* seed, std::uint32_t n, std::uint8_t* out) noexcept;
+
+}  // namespace velt

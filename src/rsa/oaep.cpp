@@ -1,0 +1,153 @@
+#include "rsa/oaep.h"
+
+#include <cstring>
+
+#include "digest/sha256.h"
+#include "random/random_bytes.h"
+#include "support/endian.h"
+#include "support/memory.h"
+#include "support/status.h"
+
+namespace velt {
+
+namespace {
+
+struct Geometry {
+  std::size_t k;         // block length
+  std::size_t h;         // seed and label-hash length
+  std::size_t data;      // data block length, k - h - 1
+  std::size_t capacity;  // longest message, k - 2h - 2
+};
+
+// False when the modulus is too small to carry any message.
+bool GeometryOf(std::uint32_t modulus_bits, Geometry& g) noexcept {
+  g.k = (std::size_t{modulus_bits} + 7) / 8;
+  g.h = modulus_bits / 32;
+  if (g.k <= 2 * g.h + 2) return false;
+  g.data = g.k - g.h - 1;
+  g.capacity = g.k - 2 * g.h - 2;
+  return true;
+}
+
+void Feed(SHA256State& state, const std::uint8_t* data, std::size_t length) noexcept {
+  while (length > 0) {
+    const std::uint32_t piece =
+        length > 0x80000000u ? 0x80000000u : static_cast<std::uint32_t>(length);
+    SHA256Process(state, data, piece);
+    data += piece;
+    length -= piece;
+  }
+}
+
+void XorInto(std::uint8_t* target, const std::uint8_t* mask, std::size_t length) noexcept {
+  for (std::size_t i = 0; i < length; ++i) target[i] ^= mask[i];
+}
+
+// All ones when x is zero, else zero; without branches.
+std::uint32_t ZeroMask(std::uint32_t x) noexcept {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) - 1) >> 32);
+}
+
+}  // namespace
+
+CryptStatus Mgf1Sha256(const std::uint8_t* seed, std::size_t seed_length, std::uint8_t* out,
+                       std::size_t out_length) noexcept {
+  WipedBuffer state_memory(sizeof(SHA256State));
+  WipedBuffer digest(kSHA256DigestSize);
+  if (!state_memory.ok() || !digest.ok()) return STATUS_NO_MEMORY;
+  auto& state = *reinterpret_cast<SHA256State*>(state_memory.data());
+  std::uint8_t counter[4];
+  for (std::uint32_t i = 0; out_length > 0; ++i) {
+    StoreBE32(counter, i);
+    SHA256Init(state);
+    Feed(state, seed, seed_length);
+    SHA256Process(state, counter, 4);
+    SHA256Done(state, digest.data());
+    const std::size_t take = out_length < kSHA256DigestSize ? out_length : kSHA256DigestSize;
+    std::memcpy(out, digest.data(), take);
+    out += take;
+    out_length -= take;
+  }
+  return STATUS_OK;
+}
+
+CryptStatus OaepEncode(const std::uint8_t* message, std::size_t length, const char* seed_text,
+                       std::uint32_t modulus_bits, std::uint8_t* out) noexcept {
+  Geometry g;
+  if (!GeometryOf(modulus_bits, g) || length > g.capacity) return STATUS_INVALID_VALUE;
+
+  // The block is built in place: 0x00, seed (h bytes), data block.
+  WipedBuffer block(g.k);
+  WipedBuffer mask(g.data);
+  if (!block.ok() || !mask.ok()) return STATUS_NO_MEMORY;
+  std::uint8_t* seed = block.data() + 1;
+  std::uint8_t* data = seed + g.h;
+  std::memset(block.data(), 0, g.k);
+
+  // Label-hash area: the digest of the empty label. When the area is longer
+  // than the digest (h > 32) the bytes after it stay zero; decoding does not
+  // examine them.
+  std::uint8_t label_hash[kSHA256DigestSize];
+  VELT_TRY(SHA256Hash(nullptr, 0, label_hash));
+  std::memcpy(data, label_hash, g.h < kSHA256DigestSize ? g.h : kSHA256DigestSize);
+  data[g.data - length - 1] = 0x01;
+  if (length > 0) std::memcpy(data + g.data - length, message, length);
+
+  if (g.h > 0) VELT_TRY(RandomBytes(seed_text, static_cast<std::uint32_t>(g.h), seed));
+  VELT_TRY(Mgf1Sha256(seed, g.h, mask.data(), g.data));
+  XorInto(data, mask.data(), g.data);
+  VELT_TRY(Mgf1Sha256(data, g.data, mask.data(), g.h));
+  XorInto(seed, mask.data(), g.h);
+
+  std::memcpy(out, block.data(), g.k);
+  return STATUS_OK;
+}
+
+CryptStatus OaepDecode(const std::uint8_t* encoded, std::size_t block_length,
+                       std::uint32_t modulus_bits, std::uint8_t* message,
+                       std::size_t& length) noexcept {
+  Geometry g;
+  if (!GeometryOf(modulus_bits, g) || block_length != g.k) return STATUS_INVALID_VALUE;
+
+  WipedBuffer block(g.k);
+  WipedBuffer mask(g.data);
+  if (!block.ok() || !mask.ok()) return STATUS_NO_MEMORY;
+  std::memcpy(block.data(), encoded, g.k);
+  std::uint8_t* seed = block.data() + 1;
+  std::uint8_t* data = seed + g.h;
+  std::uint8_t label_hash[kSHA256DigestSize];
+  VELT_TRY(SHA256Hash(nullptr, 0, label_hash));
+  VELT_TRY(Mgf1Sha256(data, g.data, mask.data(), g.h));
+  XorInto(seed, mask.data(), g.h);
+  VELT_TRY(Mgf1Sha256(seed, g.h, mask.data(), g.data));
+  XorInto(data, mask.data(), g.data);
+
+  // From here on nothing branches on the block's content until the verdict:
+  // the leading byte, the label hash and the separator are all examined, and
+  // the separator scan always runs to the end of the data block.
+  std::uint32_t bad = block.data()[0];
+  const std::size_t compared = g.h < kSHA256DigestSize ? g.h : kSHA256DigestSize;
+  for (std::size_t i = 0; i < compared; ++i)
+    bad |= static_cast<std::uint32_t>(data[i] ^ label_hash[i]);
+  bad = ~ZeroMask(bad);
+
+  std::uint32_t looking = ~0u;  // all ones while only zero bytes have been seen
+  std::uint32_t separator = 0;  // position of the 0x01 that ends the zero run
+  for (std::size_t i = g.h; i < g.data; ++i) {
+    const std::uint32_t byte = data[i];
+    const std::uint32_t is_zero = ZeroMask(byte);
+    const std::uint32_t is_one = ZeroMask(byte ^ 1u);
+    separator |= looking & is_one & static_cast<std::uint32_t>(i);
+    bad |= looking & ~is_zero & ~is_one;
+    looking &= is_zero;
+  }
+  bad |= looking;  // only zero bytes after the label-hash area
+  if (bad != 0) return STATUS_INVALID_VALUE;
+
+  const std::size_t start = std::size_t{separator} + 1;
+  length = g.data - start;
+  if (length > 0) std::memcpy(message, data + start, length);
+  return STATUS_OK;
+}
+
+}  // namespace velt

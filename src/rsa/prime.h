@@ -1,0 +1,49 @@
+// Probable primes: trial division by the 256 smallest primes, then
+// Miller-Rabin with the eight smallest prime bases; random primes drawn from
+// the seeded generator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rsa/bigint.h"
+#include "support/system_random.h"
+#include "velt_crypt.h"
+
+namespace velt {
+
+inline constexpr std::size_t kSmallPrimeCount = 256;
+
+constexpr std::array<std::uint16_t, kSmallPrimeCount> MakeSmallPrimes() noexcept {
+  std::array<std::uint16_t, kSmallPrimeCount> primes{};
+  std::size_t found = 0;
+  for (std::uint16_t candidate = 2; found < kSmallPrimeCount; ++candidate) {
+    bool prime = true;
+    for (std::size_t i = 0; i < found && primes[i] * primes[i] <= candidate; ++i) {
+      if (candidate % primes[i] == 0) {
+        prime = false;
+        break;
+      }
+    }
+    if (prime) primes[found++] = candidate;
+  }
+  return primes;
+}
+
+// 2, 3, 5, ..., 1619.
+inline constexpr std::array<std::uint16_t, kSmallPrimeCount> kSmallPrimes = MakeSmallPrimes();
+
+// Decides, in this order: a value equal to one of the small primes is prime;
+// a value divisible by one of them is composite; otherwise Miller-Rabin with
+// the bases 2, 3, 5, 7, 11, 13, 17, 19 declares it composite at the first base
+// that shows it so, prime when all eight pass. 0 and 1 are not prime.
+CryptStatus IsProbablePrime(const BigInt& value, bool& prime) noexcept;
+
+// Draws a probable prime of exactly 8*length bits (two top bits set, odd).
+// Every draw seeds the generator with `seed` followed by 32 fresh bytes from
+// `source` as 64 hexadecimal digits. STATUS_BAD_SIZE for a length outside 2 to
+// 512; STATUS_INVALID_VALUE when `source` fails; STATUS_NO_MEMORY.
+CryptStatus RandomPrime(const char* seed, std::int32_t length, RandomSource source,
+                        BigInt& prime) noexcept;
+
+}  // namespace velt

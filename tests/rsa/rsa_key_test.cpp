@@ -1,0 +1,71 @@
+// Key generation: the primes and exponents behind the key texts, and a
+// failing system random source.
+#include "rsa/rsa_key.h"
+
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "rsa/bn_bridge.h"
+
+namespace {
+
+TEST(RSAKeyGeneration, PrimesAndExponentsFitTogether) {
+  BN_CTX* ctx = BN_CTX_new();
+  for (int index = 0; index <= 3; ++index) {
+    velt::RSAKeyParts key;
+    ASSERT_EQ(velt::RSAGenerateKey(index, velt::SystemRandom, key), STATUS_OK);
+    const int prime_bits = 64 << index;
+    auto p = velt_test::ToBn(key.p), q = velt_test::ToBn(key.q), n = velt_test::ToBn(key.n),
+         d = velt_test::ToBn(key.d);
+    velt_test::Bn e(BN_new()), t(BN_new()), p1(BN_new()), q1(BN_new()), g(BN_new()), lcm(BN_new()),
+        r(BN_new());
+    BN_set_word(e.get(), 65537);
+    for (BIGNUM* prime : {p.get(), q.get()}) {
+      EXPECT_EQ(BN_num_bits(prime), prime_bits);
+      EXPECT_TRUE(BN_is_bit_set(prime, prime_bits - 2));
+      EXPECT_EQ(BN_check_prime(prime, ctx, nullptr), 1);
+      BN_sub(t.get(), prime, BN_value_one());
+      EXPECT_NE(BN_mod_word(t.get(), 65537), 0u) << "65537 divides prime - 1";
+    }
+    BN_mul(t.get(), p.get(), q.get(), ctx);
+    EXPECT_EQ(BN_cmp(t.get(), n.get()), 0);
+    EXPECT_EQ(BN_num_bits(n.get()), 2 * prime_bits);
+    // d * e = 1 modulo lcm(p - 1, q - 1), and d < lcm.
+    BN_sub(p1.get(), p.get(), BN_value_one());
+    BN_sub(q1.get(), q.get(), BN_value_one());
+    BN_gcd(g.get(), p1.get(), q1.get(), ctx);
+    BN_mul(t.get(), p1.get(), q1.get(), ctx);
+    BN_div(lcm.get(), nullptr, t.get(), g.get(), ctx);
+    BN_mod_mul(r.get(), d.get(), e.get(), lcm.get(), ctx);
+    EXPECT_TRUE(BN_is_one(r.get())) << index;
+    EXPECT_LT(BN_cmp(d.get(), lcm.get()), 0);
+  }
+  BN_CTX_free(ctx);
+}
+
+std::atomic<int> g_calls{0};
+int g_fail_from = 0;
+
+bool FailingSource(std::uint8_t* out, std::size_t size) noexcept {
+  return ++g_calls < g_fail_from && velt::SystemRandom(out, size);
+}
+
+TEST(RSAKeyGeneration, FailingRandomSourceWritesNothing) {
+  // The source fails at once, or at its second draw: at the latest the first
+  // draw for q.
+  for (int fail_from : {1, 2}) {
+    std::vector<char> n(40, 'Z'), d(40, 'Z');
+    g_calls = 0;
+    g_fail_from = fail_from;
+    EXPECT_EQ(velt::RSAMakeKey(0, FailingSource, n.data(), d.data()), STATUS_INVALID_VALUE)
+        << fail_from;
+    EXPECT_EQ(std::string(n.begin(), n.end()), std::string(40, 'Z'));
+    EXPECT_EQ(std::string(d.begin(), d.end()), std::string(40, 'Z'));
+  }
+}
+
+}  // namespace
