@@ -22,9 +22,26 @@ struct KnownAnswer {
   std::string written;  // every byte written, the closing NUL included
 };
 
+// A 1024-bit key made by Python's cryptography package.
+const std::string n1024 =
+    "BC2D3D1174060705FB77BF6626A84FA315768F8547693C93A461BF9E6DC13504"
+    "28009DF27841555D6CA75B8EEFE5E94C993A035935E2BE994442A47A4E4A97DB"
+    "9E25F0C90B0A744729457C712FA58850D3B1170FE02B0A3F212AAF632ED84B94"
+    "43AF68293461F303B7F3A9903A0475B61B7923996D2210A6F3241486D57A404D";
+const std::string d1024 =
+    "6B29B01F625D945E59C8E61CFC62D9875C4FBA880214F2447A56985356D9B2A1"
+    "7D4E6CA48ACB5A1BEC269AC399E6EAA78E933518F6D0FC0E388B6333ABA65B37"
+    "E17E23DFAFEE3B2BC19352DCCEB2A9CE3A829C83A54228466868E51216E71061"
+    "94C7E9C2FF5E6C61237F8B98D50074CB73DF25BD61A8AB9ABBE009AB7E572F41";
+
 // A text as written by the library: its bytes, then the NUL.
 std::string Text(const std::string& s) {
   return s + '\0';
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
 
 std::vector<KnownAnswer> Table() {
@@ -35,13 +52,30 @@ std::vector<KnownAnswer> Table() {
   const std::string fox_aes =
       "07593FBD87237602B9BCE7F09032528533A6B3EAA72D683F3260DE283E2F43CA"
       "958D500D198037B040F9C4FA00DD08BE";
-  std::string fox_aes_lower = fox_aes;
-  for (auto& c : fox_aes_lower) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
   const char* const horse = "correct horse battery staple";
   const char* const high = "\xC3\xA9t\xC3\xA9";  // bytes above 0x7F, in text and key
   const char* const high_key = "\xFF\x80";
+
+  // RSA: two blocks that OpenSSL encrypted under the 1024-bit key with
+  // RSAES-OAEP (SHA-256, MGF1 over SHA-256, empty label), which is the
+  // library's padding at that size. Then a 128-bit key (two 64-bit primes with
+  // their top bits set) and a block padded by the library's rule for that size
+  // (4-byte seed and label-hash area), written out in Python with hashlib's
+  // SHA-256.
+  const std::string c1024 =
+      "ADCB3067AA1E8CE827FEC51096023F05D06F1FC9FADD156A9552AEBD3A1EB66F"
+      "0E3E52E3A49826436735EAE1CCCA40B87ED4A5CFB8009DE60F010199B61189C4"
+      "9E2DFFF36194D960C1E35C3A44564D9C91081265D833FA347E98E23B976B35D1"
+      "C784BC6F1D496EBCEF36BC5E061B92CF139611D2497FF710F6EABC6E576C6CDF"
+      "B9DA40DA5BAC614D13C92E358C6070CBD6B4BFC7E370804758A556D5BB171EF4"
+      "5064994223CEAB184E3844BF4C096EA07A30ACDD087D42965BAB11B124E17FBC"
+      "F628A71872353C84431FC4E36717B54B6AB24B4DDFA024A41D87F730CE4D419D"
+      "19C7684146E5E84542AC9EC4F42C0CE8B6D34AA68E435B7144BF74031E482DC1";
+  const std::string rsa_text =
+      "Velt_Crypt known answer: a text of seventy bytes, cut into two blocks.";
+  const char* const n128 = "DD902207466D3A270F14DD2D3135806F";
+  const char* const d128 = "48666A703527C929D1A1FC5142B7DD71";
+  const char* const c128 = "195B7E576B16CF980DEF3A30FA7A0053";
 
   return {
       {"AESEncrypt, one block", [=](char* out) { return AESEncrypt("Attack at dawn", horse, out); },
@@ -56,7 +90,7 @@ std::vector<KnownAnswer> Table() {
       {"AESEncrypt, high bytes", [=](char* out) { return AESEncrypt(high, high_key, out); },
        STATUS_OK, Text("EF771C45CB2B3F1D0EEC94B4AB9CC5E8")},
       {"AESDecrypt, lowercase digits",
-       [=](char* out) { return AESDecrypt(fox_aes_lower.c_str(), "k!", out); }, STATUS_OK,
+       [=](char* out) { return AESDecrypt(Lower(fox_aes).c_str(), "k!", out); }, STATUS_OK,
        Text(fox)},
       {"AESDecrypt, high bytes",
        [=](char* out) { return AESDecrypt("EF771C45CB2B3F1D0EEC94B4AB9CC5E8", high_key, out); },
@@ -156,6 +190,48 @@ std::vector<KnownAnswer> Table() {
        STATUS_OK,
        Text("8E959B75DAE313DA8CF4F72814FC143F8F7779C6EB9F7FA17299AEADB6889018"
             "501D289E4900F7E4331B99DEC4B5433AC7D329EEB6DD26545E96E55B874BE909")},
+
+      // RSA decryption of fixed blocks; encryption and key generation are
+      // randomised and checked by the way back (below).
+      {"RSADecrypt, 1024 bits, two OpenSSL blocks",
+       [=](char* out) { return RSADecrypt(c1024.c_str(), n1024.c_str(), d1024.c_str(), out); },
+       STATUS_OK, Text(rsa_text)},
+      {"RSADecrypt, 1024 bits, lowercase digits",
+       [=](char* out) {
+         return RSADecrypt(Lower(c1024).c_str(), Lower(n1024).c_str(), Lower(d1024).c_str(), out);
+       },
+       STATUS_OK, Text(rsa_text)},
+      {"RSADecrypt, 128 bits", [=](char* out) { return RSADecrypt(c128, n128, d128, out); },
+       STATUS_OK, Text("Velt!!")},
+      {"RSADecrypt, exponent of no key",
+       [=](char* out) { return RSADecrypt(c128, n128, "01", out); }, STATUS_INVALID_VALUE, ""},
+      {"RSADecrypt, block above the modulus",
+       [=](char* out) { return RSADecrypt("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", n128, d128, out); },
+       STATUS_OUT_OF_RANGE, ""},
+      {"RSADecrypt, odd exponent length",
+       [=](char* out) { return RSADecrypt(c128, n128, "123", out); }, STATUS_BAD_LENGTH, ""},
+      {"RSAEncrypt, empty text", [=](char* out) { return RSAEncrypt("", n128, out); }, STATUS_OK,
+       Text("")},
+      {"RSAEncrypt, 31-digit modulus",
+       [](char* out) { return RSAEncrypt("text", "DD902207466D3A270F14DD2D3135806", out); },
+       STATUS_BAD_LENGTH, ""},
+      // A modulus whose value is a byte shorter than its text: refused before
+      // anything is encrypted, as no key could decrypt the blocks.
+      {"RSAEncrypt, modulus with a leading zero byte",
+       [](char* out) { return RSAEncrypt("text", "00902207466D3A270F14DD2D3135806F", out); },
+       STATUS_INVALID_VALUE, ""},
+      {"RSAMakeKey, size index 6",
+       [](char* out) {
+         char exponent[8];
+         return RSAMakeKey(6, out, exponent);
+       },
+       STATUS_BAD_SIZE, ""},
+      {"RSAMakeKey, size index -1",
+       [](char* out) {
+         char exponent[8];
+         return RSAMakeKey(-1, out, exponent);
+       },
+       STATUS_BAD_SIZE, ""},
   };
 }
 
@@ -164,6 +240,37 @@ TEST(KnownAnswers, EveryCallWritesExactlyTheExpectedBytes) {
     const auto w = CallWithCanary(c.call, c.written.size() + 64);
     EXPECT_EQ(w.status, c.status) << c.what;
     EXPECT_EQ(velt_test::ToHex(w.bytes), velt_test::ToHex(c.written)) << c.what;
+  }
+}
+
+// RSA keys and padding seeds are random: a fresh key and the fixed one above
+// are checked by the size of what they write and by the way back.
+TEST(KnownAnswers, RandomisedRSACallsComeBack) {
+  std::vector<char> modulus(33 + 64, '\x5A'), exponent(33 + 64, '\x5A');
+  ASSERT_EQ(RSAMakeKey(0, modulus.data(), exponent.data()), STATUS_OK);
+  ASSERT_EQ(std::string(modulus.data()).size(), 32u);
+  EXPECT_EQ(modulus[33], '\x5A');
+  struct Key {
+    std::string modulus, exponent;
+    std::size_t block;  // message bytes per block
+  };
+  const Key keys[] = {{modulus.data(), exponent.data(), 6}, {n1024, d1024, 62}};
+  const std::string text = "a text of several blocks, \xC3\xA9t\xC3\xA9";
+  for (const auto& key : keys) {
+    const std::size_t blocks = (text.size() + key.block - 1) / key.block;
+    const std::size_t digits = blocks * key.modulus.size();
+    // Each encryption differs, so one run into a canary-filled buffer.
+    std::vector<char> cipher(digits + 1 + 64, '\x5A');
+    ASSERT_EQ(RSAEncrypt(text.c_str(), key.modulus.c_str(), cipher.data()), STATUS_OK);
+    ASSERT_EQ(std::string(cipher.data()).size(), digits) << key.modulus;
+    EXPECT_EQ(cipher[digits + 1], '\x5A') << key.modulus;
+    const auto plain = CallWithCanary(
+        [&](char* out) {
+          return RSADecrypt(cipher.data(), key.modulus.c_str(), key.exponent.c_str(), out);
+        },
+        text.size() + 1);
+    EXPECT_EQ(plain.status, STATUS_OK) << key.modulus;
+    EXPECT_EQ(plain.bytes, Text(text)) << key.modulus;
   }
 }
 
