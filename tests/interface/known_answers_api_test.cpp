@@ -243,22 +243,26 @@ TEST(KnownAnswers, EveryCallWritesExactlyTheExpectedBytes) {
   }
 }
 
-// RSA keys and padding seeds are random: a fresh key and the fixed one above
-// are checked by the size of what they write and by the way back.
+// RSA keys and padding seeds are random: a fresh key of every size and the
+// fixed key above are checked by the size of what they write and by the way
+// back. This also runs the big-integer code at every size on both systems.
 TEST(KnownAnswers, RandomisedRSACallsComeBack) {
-  std::vector<char> modulus(33 + 64, '\x5A'), exponent(33 + 64, '\x5A');
-  ASSERT_EQ(RSAMakeKey(0, modulus.data(), exponent.data()), STATUS_OK);
-  ASSERT_EQ(std::string(modulus.data()).size(), 32u);
-  EXPECT_EQ(modulus[33], '\x5A');
   struct Key {
     std::string modulus, exponent;
-    std::size_t block;  // message bytes per block
   };
-  const Key keys[] = {{modulus.data(), exponent.data(), 6}, {n1024, d1024, 62}};
-  const std::string text = "a text of several blocks, \xC3\xA9t\xC3\xA9";
+  std::vector<Key> keys = {{n1024, d1024}};
+  for (int index = 0; index <= 5; ++index) {
+    const std::size_t digits = std::size_t{32} << index;
+    std::vector<char> modulus(digits + 1 + 64, '\x5A'), exponent(digits + 1 + 64, '\x5A');
+    ASSERT_EQ(RSAMakeKey(index, modulus.data(), exponent.data()), STATUS_OK) << index;
+    ASSERT_EQ(std::string(modulus.data()).size(), digits) << index;
+    EXPECT_EQ(modulus[digits + 1], '\x5A') << index;
+    keys.push_back({modulus.data(), exponent.data()});
+  }
+  const std::string text = "a text of several blocks under the smaller keys, \xC3\xA9t\xC3\xA9";
   for (const auto& key : keys) {
-    const std::size_t blocks = (text.size() + key.block - 1) / key.block;
-    const std::size_t digits = blocks * key.modulus.size();
+    const std::size_t block = key.modulus.size() / 4 - 2;  // message bytes per block
+    const std::size_t digits = (text.size() + block - 1) / block * key.modulus.size();
     // Each encryption differs, so one run into a canary-filled buffer.
     std::vector<char> cipher(digits + 1 + 64, '\x5A');
     ASSERT_EQ(RSAEncrypt(text.c_str(), key.modulus.c_str(), cipher.data()), STATUS_OK);
