@@ -163,4 +163,9 @@ VELT_CRYPT_API CryptStatus RSADecrypt(const char* ciphertext, const char* modulu
 }
 #endif
 
+/* ---- Output sizes ----------------------------------------------------- */
+/* Inline helpers giving the size of every output buffer from the input
+ * lengths (AESEncryptSize, AESDecryptSize, ...). */
+#include "velt_crypt_size.h"
+
 #endif /* VELT_CRYPT_H */

@@ -11,7 +11,7 @@ for arg in "$@"; do
     *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
   esac
 done
-scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils
+scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3
 jobs="$(nproc)"
 
 echo "== build and test (warnings as errors)"

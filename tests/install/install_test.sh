@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the built tree into a temporary prefix, checks what lands there,
+# and builds and runs an outside program against it: once with pkg-config,
+# once with find_package(VeltCrypt).
+# Usage: install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR C_COMPILER
+set -uo pipefail
+BUILD="$1" CONSUMER="$2" CC="$3"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+PREFIX="$WORK/prefix"
+passed=0 failed=0
+check() { # WHAT COMMAND...
+  local what="$1"; shift
+  if "$@" >"$WORK/log" 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; cat "$WORK/log"; fi
+}
+
+check "cmake --install" cmake --install "$BUILD" --prefix "$PREFIX"
+LIB="$(dirname "$(find "$PREFIX" -name 'libVelt_Crypt.so.*.*.*' | head -n1)")"
+check "versioned library" test -f "$LIB/libVelt_Crypt.so.1.0.0"
+check "SONAME libVelt_Crypt.so.1" bash -c "readelf -d '$LIB/libVelt_Crypt.so.1.0.0' | grep -q 'SONAME.*\[libVelt_Crypt.so.1\]'"
+check "soname and dev links" test -L "$LIB/libVelt_Crypt.so.1" -a -L "$LIB/libVelt_Crypt.so"
+for h in velt_crypt.h velt_crypt_size.h velt_crypt.hpp; do check "header $h" test -f "$PREFIX/include/$h"; done
+check "pkg-config file" test -f "$LIB/pkgconfig/velt-crypt.pc"
+check "CMake package" test -f "$LIB/cmake/VeltCrypt/VeltCryptConfig.cmake"
+check "tool runs from the prefix" "$PREFIX/bin/velt-crypt" aes-encrypt -k key text
+
+# pkg-config, with the strict C flags a careful host uses.
+export PKG_CONFIG_PATH="$LIB/pkgconfig"
+check "pkg-config --modversion" pkg-config --exists --exact-version=1.0.0 velt-crypt
+check "build with pkg-config" bash -c "'$CC' -std=c99 -Wall -Wextra -Wpedantic -Wconversion -Werror \
+  '$CONSUMER/consumer.c' -o '$WORK/by_pkgconfig' \$(pkg-config --cflags --libs velt-crypt) -Wl,-rpath,'$LIB'"
+check "run the pkg-config build" "$WORK/by_pkgconfig"
+
+# find_package.
+check "configure with find_package" cmake -S "$CONSUMER" -B "$WORK/consumer" -DCMAKE_PREFIX_PATH="$PREFIX" \
+  -DCMAKE_C_COMPILER="$CC" -DCMAKE_BUILD_TYPE=Release
+check "build with find_package" cmake --build "$WORK/consumer"
+check "run the C find_package build" "$WORK/consumer/consumer_c"
+check "run the C++ find_package build" "$WORK/consumer/consumer_cpp"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
