@@ -21,4 +21,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Programs are self-contained: the compiler's runtime (libstdc++, libgcc,
+# winpthread) is linked in, so they run beside Velt_Crypt.dll and nothing else.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

@@ -97,8 +97,6 @@ function(velt_windows_gtest target)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                                                ${PROJECT_SOURCE_DIR}/include)
   target_compile_options(${target} PRIVATE ${VELT_TEST_WARNINGS})
-  # Self-contained programs: no MinGW runtime DLLs needed beside them.
-  target_link_options(${target} PRIVATE -static)
   if(VELT_TEST_SUPPORT)
     target_sources(${target} PRIVATE ${VELT_TEST_SUPPORT})
   endif()
@@ -117,9 +115,11 @@ if(VELT_CORE_TESTS)
   velt_windows_gtest(velt_core_tests)
 endif()
 
-# Host programs: the demo links the DLL through its import library; the
-# loader finds the DLL and its functions by name at run time.
+# Host programs: the demo and the command-line tool link the DLL through its
+# import library; the loader finds the DLL and its functions by name at run
+# time.
 velt_windows_test(windows_demo velt_demo)
+velt_windows_test(windows_velt_crypt_demo velt-crypt demo)
 velt_windows_test(windows_load_by_name velt_load_dll $<TARGET_FILE_NAME:Velt_Crypt>)
 
 # The DLL's export table lists the functions declared in the public header,
