@@ -24,18 +24,24 @@ constexpr std::uint8_t Mul(std::uint8_t a, std::uint8_t b) noexcept {
   return r;
 }
 
+// The multiplicative inverse as x^254 (x^255 = 1 for x != 0; 0 maps to 0),
+// by square and multiply: a few multiplications rather than a search, which
+// keeps the compile-time evaluation within every compiler's step limit.
+constexpr std::uint8_t Inverse(std::uint8_t x) noexcept {
+  std::uint8_t result = 1;
+  std::uint8_t power = x;
+  for (unsigned e = 254; e != 0; e >>= 1) {
+    if ((e & 1) != 0) result = Mul(result, power);
+    power = Mul(power, power);
+  }
+  return result;
+}
+
 // The S-box: the multiplicative inverse followed by the affine map.
 constexpr std::array<std::uint8_t, 256> MakeSBox() noexcept {
   std::array<std::uint8_t, 256> s{};
   for (unsigned x = 0; x < 256; ++x) {
-    std::uint8_t inv = 0;
-    for (unsigned y = 1; y < 256 && x != 0; ++y) {
-      if (Mul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1) {
-        inv = static_cast<std::uint8_t>(y);
-        break;
-      }
-    }
-    unsigned b = inv;
+    const unsigned b = Inverse(static_cast<std::uint8_t>(x));
     unsigned v = b ^ ((b << 1) | (b >> 7)) ^ ((b << 2) | (b >> 6)) ^ ((b << 3) | (b >> 5)) ^
                  ((b << 4) | (b >> 4)) ^ 0x63;
     s[x] = static_cast<std::uint8_t>(v & 0xFF);

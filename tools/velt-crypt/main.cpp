@@ -401,8 +401,10 @@ int Demo() {
   // A 512-bit key: quick to make, and the text fits one block.
   const auto key_pair = velt_crypt::RSAMakeKey(2);
   if (key_pair) {
-    std::printf("  %-18s modulus  %s\n  %-18s exponent %s\n", "rsa-keygen",
-                key_pair.value().modulus.c_str(), "", key_pair.value().exponent.c_str());
+    // The private exponent is a secret even in a demo: show only its size.
+    std::printf("  %-18s modulus  %s\n  %-18s exponent (private, %zu digits, not shown)\n",
+                "rsa-keygen", key_pair.value().modulus.c_str(), "",
+                key_pair.value().exponent.size());
     const auto rsa = velt_crypt::RSAEncrypt(text, key_pair.value().modulus);
     show("rsa-encrypt", rsa);
     check("rsa-decrypt",

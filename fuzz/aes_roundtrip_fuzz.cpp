@@ -1,0 +1,7 @@
+// AESEncrypt then AESDecrypt: text, then a NUL, then the key.
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  velt_fuzz::FuzzBlockRoundTrip(data, size, AESEncrypt, AESDecrypt, 16, false);
+  return 0;
+}
