@@ -11,6 +11,7 @@ set(CMAKE_RC_COMPILER ${VELT_MINGW_TRIPLE}-windres)
 set(CMAKE_AR ${VELT_MINGW_TRIPLE}-ar CACHE FILEPATH "Archiver")
 set(CMAKE_RANLIB ${VELT_MINGW_TRIPLE}-ranlib CACHE FILEPATH "Ranlib")
 set(CMAKE_OBJDUMP ${VELT_MINGW_TRIPLE}-objdump CACHE FILEPATH "Object dumper")
+set(CMAKE_OBJCOPY ${VELT_MINGW_TRIPLE}-objcopy CACHE FILEPATH "Object copier")
 
 # Headers and libraries come from the MinGW sysroot, never from the host. The
 # cross-built LibTomMath is named directly (LIBTOMMATH_INCLUDE_DIR and
