@@ -14,8 +14,8 @@ set(CMAKE_OBJDUMP ${VELT_MINGW_TRIPLE}-objdump CACHE FILEPATH "Object dumper")
 set(CMAKE_OBJCOPY ${VELT_MINGW_TRIPLE}-objcopy CACHE FILEPATH "Object copier")
 
 # Headers and libraries come from the MinGW sysroot, never from the host. The
-# cross-built LibTomMath is named directly (LIBTOMMATH_INCLUDE_DIR and
-# LIBTOMMATH_LIBRARY, set by the windows preset).
+# cross-built LibTomMath is named directly (LIBTOMMATH_INCLUDE_DIR,
+# LIBTOMMATH_LIBRARY and LIBTOMMATH_STATIC_LIBRARY, set by the windows preset).
 set(CMAKE_FIND_ROOT_PATH /usr/${VELT_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -1,11 +1,11 @@
 # The test suite of the Windows build: cross-compiled with MinGW-w64 and run
 # under Wine (the toolchain file prefixes every test program with
 # scripts/wine-run.sh). There is no OpenSSL for this target, so the suite is
-# every test file that does without it (and without POSIX-only interfaces): the tests through Velt_Crypt.dll
-# (*_api_test.cpp, the known answers among them) and the tests of internal
-# routines against the static core. The allocation tests stay on Linux: the
-# test allocator replaces malloc in its own program, which on Windows does not
-# reach the C runtime that the DLL calls.
+# every test file that does without it and without POSIX-only interfaces: the
+# tests through Velt_Crypt.dll (*_api_test.cpp, the known answers among them)
+# and the tests of internal routines against the static core. The allocation
+# tests stay on Linux: the test allocator replaces malloc in its own program,
+# which on Windows does not reach the C runtime that the DLL calls.
 
 # GoogleTest, built for the target from Debian's sources (googletest package).
 set(VELT_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH
