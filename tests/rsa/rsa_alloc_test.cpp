@@ -1,12 +1,8 @@
 // RSAMakeKey, RSAEncrypt and RSADecrypt when working memory runs out: the
 // test allocator fails the n-th allocation (the library's and LibTomMath's
 // alike) and every run must either succeed or report STATUS_NO_MEMORY, touch
-// no output and leak nothing.
-//
-// Blocks released unwiped are not counted here: the installed LibTomMath
-// frees the digits of its own temporaries (inside exponentiation, inversion,
-// the prime test) without zeroing them, and the library cannot reach those.
-// The library's own buffers and big integers are wiped before release.
+// no output, leak nothing and release no block unwiped (LibTomMath's own
+// temporaries included: its allocations go through the library's wiping seam).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,6 +35,7 @@ Outcome RunFailing(std::size_t n, const std::function<int()>& call,
   const int status = call();
   const auto report = DisarmAllocator();
   EXPECT_EQ(report.leaked, 0u) << name << " failing allocation " << n;
+  EXPECT_EQ(report.unwiped, 0u) << name << " failing allocation " << n;
   if (report.failed == 0) return {true, status};
   EXPECT_EQ(status, STATUS_NO_MEMORY) << name << " failing allocation " << n;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
