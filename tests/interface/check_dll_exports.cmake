@@ -1,9 +1,9 @@
 cmake_policy(SET CMP0057 NEW)
 # Reads the export and import tables of Velt_Crypt.dll (objdump -p) and fails
 # unless
-# - the DLL exports exactly the functions that the public header declares,
-#   each once, under its plain name (no decoration such as _Name@12), and the
-#   header declares only names of the interface;
+# - the DLL exports exactly the thirteen functions of the interface, each
+#   once, under its plain name (no decoration such as _Name@12), and the
+#   public header declares exactly those;
 # - the DLL imports from system DLLs only (no MinGW runtime DLL, no
 #   LibTomMath DLL), so that a host needs nothing beside it.
 # Arguments: -DLIBRARY=path/Velt_Crypt.dll -DOBJDUMP=objdump -DHEADER=velt_crypt.h
@@ -20,9 +20,11 @@ foreach(LINE IN LISTS DECLARATIONS)
   endif()
   list(APPEND DECLARED ${NAME})
 endforeach()
-if(NOT DECLARED)
-  message(FATAL_ERROR "no exported function declared in ${HEADER}")
-endif()
+foreach(NAME IN LISTS INTERFACE_NAMES)
+  if(NOT NAME IN_LIST DECLARED)
+    message(FATAL_ERROR "the header does not declare ${NAME}")
+  endif()
+endforeach()
 
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE DUMP RESULT_VARIABLE RC)
 if(NOT RC EQUAL 0)
@@ -74,4 +76,4 @@ foreach(DLL IN LISTS IMPORTED)
 endforeach()
 
 list(LENGTH EXPORTED COUNT)
-message(STATUS "exported: ${COUNT} of 13: ${EXPORTED}; imports: ${IMPORTED}")
+message(STATUS "exported: ${COUNT}: ${EXPORTED}; imports: ${IMPORTED}")
