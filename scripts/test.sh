@@ -25,12 +25,15 @@ if [ "$windows" = 1 ] && [[ " ${stages[*]} " != *" windows "* ]]; then
   stages+=(windows)
 fi
 timings=()
+mkdir -p build
+summary="build/test-summary.log"
+: >"$summary"
 
 run_stage() {
   local name="$1" start
   start="$(date +%s)"
   echo "== $name"
-  "stage_$name"
+  "stage_$name" 2>&1 | tee -a "$summary"
   timings+=("$(printf '%-5s %4ss' "$name" "$(($(date +%s) - start))")")
 }
 
@@ -73,3 +76,15 @@ for stage in "${stages[@]}"; do
 done
 echo "== stage times"
 printf '  %s\n' "${timings[@]}"
+
+# One closing line over every stage: ctest's counts, and each fuzz target that
+# ran clean counted as one passed check.
+awk '
+  /tests passed, [0-9]+ tests failed out of [0-9]+/ {
+    for (i = 1; i <= NF; i++) if ($i == "out") total = $(i + 2)
+    for (i = 1; i <= NF; i++) if ($i == "failed") failed = $(i - 2)
+    p += total - failed; f += failed
+  }
+  /^  [a-z0-9_]+ +ok, [0-9]+ inputs/ { p += 1 }
+  END { printf "total: %d passed, %d failed\n", p, f }
+' "$summary"
