@@ -17,10 +17,15 @@ if(NOT TARGET VeltCrypt::LibTomMath)
     message(FATAL_ERROR "LibTomMath not found: install libtommath-dev")
   endif()
   find_library(LIBTOMMATH_STATIC_LIBRARY NAMES libtommath.a)
-  find_program(VELT_OBJCOPY NAMES objcopy llvm-objcopy llvm-objcopy-14)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_OBJCOPY)
+    # The target's own objcopy (the cross-built archive is not ELF).
+    set(VELT_OBJCOPY ${CMAKE_OBJCOPY})
+  else()
+    find_program(VELT_OBJCOPY NAMES objcopy llvm-objcopy llvm-objcopy-14)
+  endif()
 
   set(VELT_TOMMATH_SEAMED OFF)
-  if(VELT_LIBTOMMATH_SEAM AND NOT WIN32 AND LIBTOMMATH_STATIC_LIBRARY AND VELT_OBJCOPY)
+  if(VELT_LIBTOMMATH_SEAM AND LIBTOMMATH_STATIC_LIBRARY AND VELT_OBJCOPY)
     set(seamed ${CMAKE_BINARY_DIR}/libtommath_seam.a)
     execute_process(
       COMMAND ${VELT_OBJCOPY} --redefine-sym malloc=velt_mp_malloc

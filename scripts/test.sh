@@ -4,20 +4,36 @@
 #   asan   the suite under AddressSanitizer + UndefinedBehaviorSanitizer, leaks checked
 #   tsan   the concurrency tests under ThreadSanitizer
 #   fuzz   every libFuzzer target for FUZZ_SECONDS (default 20) under ASan + UBSan
+#   windows  Velt_Crypt.dll cross-built and its suite run under Wine (scripts/windows.sh),
+#            added to the stages by --windows or VELT_TEST_WINDOWS=1
 # With stage names as arguments only those run (scripts/test.sh test asan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3
 jobs="$(nproc)"
-stages=("$@")
+windows="${VELT_TEST_WINDOWS:-0}"
+stages=()
+for arg in "$@"; do
+  case "$arg" in
+    --windows) windows=1 ;;
+    -*) echo "usage: $0 [--windows] [stage...]" >&2; exit 2 ;;
+    *) stages+=("$arg") ;;
+  esac
+done
 [ ${#stages[@]} -eq 0 ] && stages=(test asan tsan fuzz)
+if [ "$windows" = 1 ] && [[ " ${stages[*]} " != *" windows "* ]]; then
+  stages+=(windows)
+fi
 timings=()
+mkdir -p build
+summary="build/test-summary.log"
+: >"$summary"
 
 run_stage() {
   local name="$1" start
   start="$(date +%s)"
   echo "== $name"
-  "stage_$name"
+  "stage_$name" 2>&1 | tee -a "$summary"
   timings+=("$(printf '%-5s %4ss' "$name" "$(($(date +%s) - start))")")
 }
 
@@ -51,8 +67,24 @@ stage_fuzz() {
   scripts/fuzz.sh
 }
 
+stage_windows() {
+  scripts/windows.sh
+}
+
 for stage in "${stages[@]}"; do
   run_stage "$stage"
 done
 echo "== stage times"
 printf '  %s\n' "${timings[@]}"
+
+# One closing line over every stage: ctest's counts, and each fuzz target that
+# ran clean counted as one passed check.
+awk '
+  /tests passed, [0-9]+ tests failed out of [0-9]+/ {
+    for (i = 1; i <= NF; i++) if ($i == "out") total = $(i + 2)
+    for (i = 1; i <= NF; i++) if ($i == "failed") failed = $(i - 2)
+    p += total - failed; f += failed
+  }
+  /^  [a-z0-9_]+ +ok, [0-9]+ inputs/ { p += 1 }
+  END { printf "total: %d passed, %d failed\n", p, f }
+' "$summary"

@@ -16,7 +16,11 @@ TEST(PlatformSeams, ClockReadsTheCurrentUtcTime) {
   std::tm fields{};
   bool matched = false;
   for (std::time_t t = before; t <= after && !matched; ++t) {
+#if defined(_WIN32)
+    gmtime_s(&fields, &t);  // the Windows C runtime's form, arguments swapped
+#else
     gmtime_r(&t, &fields);
+#endif
     matched = now.year == unsigned(fields.tm_year + 1900) &&
               now.month == unsigned(fields.tm_mon + 1) && now.day == unsigned(fields.tm_mday) &&
               now.hour == unsigned(fields.tm_hour) && now.minute == unsigned(fields.tm_min) &&
