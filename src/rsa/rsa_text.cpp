@@ -106,15 +106,25 @@ CryptStatus RSAEncryptText(const char* plaintext, const char* modulus_text, Rand
   const bool accepted = ExponentiationAcceptsModulus(modulus_bytes.data(), k);
   mp_set_u32(e.get(), kPublicExponent);
 
-  std::uint8_t fresh[kFreshBytes];
+  // Fresh bytes are drawn for a batch of blocks at once (one request to the
+  // system's source instead of one a block); each block takes its own 32.
+  constexpr std::size_t kBatch = 32;
+  std::uint8_t fresh[kBatch * kFreshBytes];
   for (std::size_t j = 0; j < blocks; ++j) {
     const std::size_t begin = j * a;
     const std::size_t length = p - begin < a ? p - begin : a;
 
-    const bool drawn = source(fresh, sizeof fresh);
-    if (drawn) HexEncode(fresh, sizeof fresh, seed.chars());
-    SecureWipe(fresh, sizeof fresh);
-    if (!drawn) return STATUS_INVALID_VALUE;
+    const std::size_t slot = j % kBatch;
+    if (slot == 0) {
+      const std::size_t batch = blocks - j < kBatch ? blocks - j : kBatch;
+      const bool drawn = source(fresh, batch * kFreshBytes);
+      if (!drawn) {
+        SecureWipe(fresh, sizeof fresh);
+        return STATUS_INVALID_VALUE;
+      }
+    }
+    HexEncode(fresh + slot * kFreshBytes, kFreshBytes, seed.chars());
+    SecureWipe(fresh + slot * kFreshBytes, kFreshBytes);
     const std::size_t room = kRandomSeedLimit - 2 * kFreshBytes;
     const std::size_t rest = p - begin < room ? p - begin : room;
     std::memcpy(seed.data() + 2 * kFreshBytes, text.data() + begin, rest);
