@@ -11,12 +11,20 @@ namespace velt {
 inline constexpr std::size_t kSHA512BlockSize = 128;
 inline constexpr std::size_t kSHA512DigestSize = 64;
 
-// Compresses `blocks` consecutive 128-byte blocks into the chaining words:
-// with BMI2's rotations where the CPU has them (checked at run time), else
-// the portable code, which the second form always runs.
+// Compresses `blocks` consecutive 128-byte blocks into the chaining words,
+// on the fastest path the CPU has (checked at run time): the vector message
+// schedule with BMI2's rotations in the rounds, BMI2's rotations alone, or the
+// portable code, which the second form always runs.
 void SHA512Compress(std::uint64_t state[8], const std::uint8_t* data, std::size_t blocks) noexcept;
 void SHA512CompressPortable(std::uint64_t state[8], const std::uint8_t* data,
                             std::size_t blocks) noexcept;
+
+// The compression paths, each giving the same result; a path is usable only
+// where SHA512PathAvailable says so (the portable one always is).
+enum class SHA512Path { kPortable, kBmi2, kVector };
+bool SHA512PathAvailable(SHA512Path path) noexcept;
+void SHA512CompressWith(SHA512Path path, std::uint64_t state[8], const std::uint8_t* data,
+                        std::size_t blocks) noexcept;
 
 // A digest in progress: the eight chaining words.
 struct SHA512State {
