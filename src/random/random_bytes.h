@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cipher/aes.h"
 #include "support/clock.h"
 #include "velt_crypt.h"
 
@@ -22,9 +23,11 @@ std::uint32_t TimeText(const UtcTime& time, char out[kTimeTextLimit]) noexcept;
 
 // Writes exactly `n` bytes derived from `seed` (a NUL-terminated text, only its
 // first 128 bytes used) and the clock reading `time`. STATUS_OK, or
-// STATUS_BAD_LENGTH for n = 0 with nothing written.
-CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time,
-                          std::uint8_t* out) noexcept;
+// STATUS_BAD_LENGTH for n = 0 with nothing written. The cipher runs through
+// the processor's AES instructions where the CPU has them, else the table
+// code; `path` can pin either (the results are the same).
+CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time, std::uint8_t* out,
+                          AESPath path = AESPath::kAuto) noexcept;
 
 // The same, with the clock read once, now.
 CryptStatus RandomBytes(const char* seed, std::uint32_t n, std::uint8_t* out) noexcept;

@@ -7,6 +7,7 @@
 #include "support/endian.h"
 #include "support/memory.h"
 #include "support/status.h"
+#include "support/wipe.h"
 
 namespace velt {
 
@@ -43,6 +44,16 @@ void XorInto(std::uint8_t* target, const std::uint8_t* mask, std::size_t length)
   for (std::size_t i = 0; i < length; ++i) target[i] ^= mask[i];
 }
 
+// The SHA-256 digest of the empty label (FIPS 180-2's digest of the empty
+// message), the same for every block.
+constexpr std::uint8_t kEmptyLabelHash[kSHA256DigestSize] = {
+    0xe3, 0xb0, 0xc4, 0x42, 0x98, 0xfc, 0x1c, 0x14, 0x9a, 0xfb, 0xf4, 0xc8, 0x99, 0x6f, 0xb9, 0x24,
+    0x27, 0xae, 0x41, 0xe4, 0x64, 0x9b, 0x93, 0x4c, 0xa4, 0x95, 0x99, 0x1b, 0x78, 0x52, 0xb8, 0x55};
+
+// Blocks of the moduli the text interface takes (k <= 512) are built on the
+// stack; larger ones take working memory.
+constexpr std::size_t kStackBlock = 512;
+
 // All ones when x is zero, else zero; without branches.
 std::uint32_t ZeroMask(std::uint32_t x) noexcept {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) - 1) >> 32);
@@ -52,22 +63,29 @@ std::uint32_t ZeroMask(std::uint32_t x) noexcept {
 
 CryptStatus Mgf1Sha256(const std::uint8_t* seed, std::size_t seed_length, std::uint8_t* out,
                        std::size_t out_length) noexcept {
-  WipedBuffer state_memory(sizeof(SHA256State));
-  WipedBuffer digest(kSHA256DigestSize);
-  if (!state_memory.ok() || !digest.ok()) return STATUS_NO_MEMORY;
-  auto& state = *reinterpret_cast<SHA256State*>(state_memory.data());
+  // Every digest starts with the same seed: its whole 64-byte blocks are
+  // compressed once, and each counter goes on from a copy of that state.
+  SHA256State prefix;
+  SHA256Init(prefix);
+  const std::size_t whole = seed_length - seed_length % 64;
+  Feed(prefix, seed, whole);
+  SHA256State state;
+  std::uint8_t digest[kSHA256DigestSize];
   std::uint8_t counter[4];
   for (std::uint32_t i = 0; out_length > 0; ++i) {
     StoreBE32(counter, i);
-    SHA256Init(state);
-    Feed(state, seed, seed_length);
+    state = prefix;
+    SHA256Process(state, seed + whole, static_cast<std::uint32_t>(seed_length - whole));
     SHA256Process(state, counter, 4);
-    SHA256Done(state, digest.data());
+    SHA256Done(state, digest);
     const std::size_t take = out_length < kSHA256DigestSize ? out_length : kSHA256DigestSize;
-    std::memcpy(out, digest.data(), take);
+    std::memcpy(out, digest, take);
     out += take;
     out_length -= take;
   }
+  WipeRecord(prefix);
+  WipeRecord(state);
+  SecureWipe(digest, sizeof digest);
   return STATUS_OK;
 }
 
@@ -77,8 +95,8 @@ CryptStatus OaepEncode(const std::uint8_t* message, std::size_t length, const ch
   if (!GeometryOf(modulus_bits, g) || length > g.capacity) return STATUS_INVALID_VALUE;
 
   // The block is built in place: 0x00, seed (h bytes), data block.
-  WipedBuffer block(g.k);
-  WipedBuffer mask(g.data);
+  ScratchBuffer<kStackBlock> block(g.k);
+  ScratchBuffer<kStackBlock> mask(g.data);
   if (!block.ok() || !mask.ok()) return STATUS_NO_MEMORY;
   std::uint8_t* seed = block.data() + 1;
   std::uint8_t* data = seed + g.h;
@@ -87,9 +105,7 @@ CryptStatus OaepEncode(const std::uint8_t* message, std::size_t length, const ch
   // Label-hash area: the digest of the empty label. When the area is longer
   // than the digest (h > 32) the bytes after it stay zero; decoding does not
   // examine them.
-  std::uint8_t label_hash[kSHA256DigestSize];
-  VELT_TRY(SHA256Hash(nullptr, 0, label_hash));
-  std::memcpy(data, label_hash, g.h < kSHA256DigestSize ? g.h : kSHA256DigestSize);
+  std::memcpy(data, kEmptyLabelHash, g.h < kSHA256DigestSize ? g.h : kSHA256DigestSize);
   data[g.data - length - 1] = 0x01;
   if (length > 0) std::memcpy(data + g.data - length, message, length);
 
@@ -109,14 +125,13 @@ CryptStatus OaepDecode(const std::uint8_t* encoded, std::size_t block_length,
   Geometry g;
   if (!GeometryOf(modulus_bits, g) || block_length != g.k) return STATUS_INVALID_VALUE;
 
-  WipedBuffer block(g.k);
-  WipedBuffer mask(g.data);
+  ScratchBuffer<kStackBlock> block(g.k);
+  ScratchBuffer<kStackBlock> mask(g.data);
   if (!block.ok() || !mask.ok()) return STATUS_NO_MEMORY;
   std::memcpy(block.data(), encoded, g.k);
   std::uint8_t* seed = block.data() + 1;
   std::uint8_t* data = seed + g.h;
-  std::uint8_t label_hash[kSHA256DigestSize];
-  VELT_TRY(SHA256Hash(nullptr, 0, label_hash));
+  const std::uint8_t* label_hash = kEmptyLabelHash;
   VELT_TRY(Mgf1Sha256(data, g.data, mask.data(), g.h));
   XorInto(seed, mask.data(), g.h);
   VELT_TRY(Mgf1Sha256(seed, g.h, mask.data(), g.data));

@@ -19,9 +19,10 @@ using velt_test::ToHex;
 
 constexpr UtcTime kJuly2008{2008, 7, 12, 10, 5, 3, 45};
 
-std::string Draw(const std::string& seed, std::uint32_t n, const UtcTime& time) {
+std::string Draw(const std::string& seed, std::uint32_t n, const UtcTime& time,
+                 velt::AESPath path = velt::AESPath::kAuto) {
   std::vector<std::uint8_t> out(n);
-  EXPECT_EQ(velt::RandomBytesAt(seed.c_str(), n, time, out.data()), STATUS_OK);
+  EXPECT_EQ(velt::RandomBytesAt(seed.c_str(), n, time, out.data(), path), STATUS_OK);
   return ToHex(out.data(), n);
 }
 
@@ -57,9 +58,14 @@ std::string Reference(const std::string& seed, std::uint32_t n, const UtcTime& t
 
 TEST(RandomBytes, KnownAnswer) {
   EXPECT_EQ(Draw("abc", 20, kJuly2008), "857F4D1E81A8BBA01FFB72FC470A27D523F5FD30");
+  EXPECT_EQ(Draw("abc", 20, kJuly2008, velt::AESPath::kTables),
+            "857F4D1E81A8BBA01FFB72FC470A27D523F5FD30");
 }
 
+// Both cipher paths: the table code, and the AES instructions where present.
 TEST(RandomBytes, MatchesTheConstructionComputedWithOpenSSL) {
+  std::vector<velt::AESPath> paths = {velt::AESPath::kTables};
+  if (velt::AESHardwareAvailable()) paths.push_back(velt::AESPath::kHardware);
   auto rng = MakeRng(51);
   for (int round = 0; round < 300; ++round) {
     const std::string seed = RandomText(rng, velt_test::RandomLength(rng, 0, 300));
@@ -71,7 +77,11 @@ TEST(RandomBytes, MatchesTheConstructionComputedWithOpenSSL) {
                        static_cast<std::uint32_t>(velt_test::RandomLength(rng, 0, 59)),
                        static_cast<std::uint32_t>(velt_test::RandomLength(rng, 0, 60)),
                        static_cast<std::uint32_t>(velt_test::RandomLength(rng, 0, 999))};
-    ASSERT_EQ(Draw(seed, n, time), Reference(seed, n, time)) << "round " << round;
+    const std::string expected = Reference(seed, n, time);
+    for (const auto path : paths) {
+      ASSERT_EQ(Draw(seed, n, time, path), expected)
+          << "round " << round << ", path " << static_cast<int>(path);
+    }
   }
 }
 
