@@ -1,5 +1,6 @@
 #include "random/random_bytes.h"
 
+#include <array>
 #include <cstring>
 
 #include "cipher/aes.h"
@@ -163,38 +164,52 @@ CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time
                           AESPath path) noexcept {
   if (n == 0) return STATUS_BAD_LENGTH;
 
-  // Entropy text: the seed (at most 128 bytes) followed by the time text. At
-  // most 198 bytes, so its length fits in the one byte fed before it.
-  std::uint8_t entropy[kRandomSeedLimit + kTimeTextLimit];
-  std::uint32_t length = 0;
-  while (length < kRandomSeedLimit && seed[length] != '\0') {
-    entropy[length] = static_cast<std::uint8_t>(seed[length]);
-    ++length;
-  }
-  length += TimeText(time, reinterpret_cast<char*>(entropy) + length);
+  // The pool's whole message, padded as SHA-256 pads it, is laid out here and
+  // compressed block by block: 0x00, L, the entropy text E (the seed, at most
+  // 128 bytes, followed by the time text; at most 198 bytes, so that L fits
+  // in its byte), 0x80, zeros, and the message length in bits.
+  constexpr std::size_t kPoolLimit = 2 + kRandomSeedLimit + kTimeTextLimit + 1 + 8;
+  alignas(16) std::uint8_t message[(kPoolLimit + 63) / 64 * 64];
+  const void* end = std::memchr(seed, '\0', kRandomSeedLimit);
+  const std::uint32_t seed_length =
+      end != nullptr ? static_cast<std::uint32_t>(static_cast<const char*>(end) - seed)
+                     : kRandomSeedLimit;
+  std::memcpy(message + 2, seed, seed_length);
+  const std::uint32_t length =
+      seed_length + TimeText(time, reinterpret_cast<char*>(message) + 2 + seed_length);
+  message[0] = 0x00;
+  message[1] = static_cast<std::uint8_t>(length);
+  const std::size_t used = 2 + std::size_t{length};
+  const std::size_t blocks = (used + 1 + 8 + 63) / 64;
+  message[used] = 0x80;
+  std::memset(message + used + 1, 0, 64 * blocks - used - 1);
+  StoreBE64(message + 64 * blocks - 8, std::uint64_t{used} * 8);
 
-  // Pool, fed once.
   SHA256State state;
-  const std::uint8_t header[2] = {0x00, static_cast<std::uint8_t>(length)};
-  std::uint8_t pool[32];
   SHA256Init(state);
-  SHA256Process(state, header, 2);
-  SHA256Process(state, entropy, length);
-  SHA256Done(state, pool);
+  for (std::size_t i = 0; i < blocks; ++i) SHA256Compress(state, message + 64 * i);
 
-  // Reseed: the key is the hash of a zero key followed by the pool digest.
-  const std::uint8_t zero_key[32] = {};
-  std::uint8_t key[32];
+  // Reseed: the key is the hash of a zero key followed by the pool digest,
+  // 64 bytes: one block, and the padding block of a 64-byte message.
+  alignas(16) std::uint8_t reseed[64] = {};
+  for (int i = 0; i < 8; ++i) StoreBE32(reseed + 32 + 4 * i, state.chaining[i]);
+  static constexpr std::array<std::uint8_t, 64> kReseedPadding = [] {
+    std::array<std::uint8_t, 64> padding{};
+    padding[0] = 0x80;
+    padding[62] = 0x02;  // 512 bits, big-endian in the last eight bytes
+    return padding;
+  }();
   SHA256Init(state);
-  SHA256Process(state, zero_key, 32);
-  SHA256Process(state, pool, 32);
-  SHA256Done(state, key);
+  SHA256Compress(state, reseed);
+  SHA256Compress(state, kReseedPadding.data());
+  std::uint8_t key[32];
+  for (int i = 0; i < 8; ++i) StoreBE32(key + 4 * i, state.chaining[i]);
 
   CounterStream(key, n, out, path);
 
-  SecureWipe(entropy, sizeof entropy);
+  SecureWipe(message, 64 * blocks);
   WipeRecord(state);
-  SecureWipe(pool, sizeof pool);
+  SecureWipe(reseed, sizeof reseed);
   SecureWipe(key, sizeof key);
   return STATUS_OK;
 }

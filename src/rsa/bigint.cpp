@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "support/endian.h"
 #include "support/wipe.h"
 
 namespace velt {
@@ -48,7 +49,19 @@ CryptStatus ReadBigEndian(BigInt& value, const std::uint8_t* bytes, std::size_t 
   VELT_TRY(MpStatus(mp_grow(value.get(), digits + 1)));
   mp_int* a = value.get();
   for (int i = 0; i < digits; ++i) a->dp[i] = 0;
-  for (std::size_t j = 0; j < size; ++j) {
+  std::size_t j = 0;  // bytes read, from the least significant end
+  if constexpr (MP_DIGIT_BIT == 60) {
+    // Fifteen bytes are two whole digits: the low eight bytes and the seven
+    // above them, read as two big-endian words.
+    for (std::size_t d = 0; size - j >= 15; j += 15, d += 2) {
+      const std::uint8_t* p = bytes + size - j - 15;
+      const std::uint64_t low = LoadBE64(p + 7);
+      const std::uint64_t high = LoadBE64(p) >> 8;
+      a->dp[d] = static_cast<mp_digit>(low) & MP_MASK;
+      a->dp[d + 1] = static_cast<mp_digit>((low >> 60) | (high << 4)) & MP_MASK;
+    }
+  }
+  for (; j < size; ++j) {
     const mp_digit byte = bytes[size - 1 - j];
     const std::size_t bit = 8 * j;
     const std::size_t d = bit / MP_DIGIT_BIT, offset = bit % MP_DIGIT_BIT;
@@ -66,7 +79,19 @@ CryptStatus WriteBigEndian(const BigInt& value, std::uint8_t* bytes, std::size_t
   if (length > size) return STATUS_INVALID_VALUE;
   if (size > length) std::memset(bytes, 0, size - length);
   const mp_int* a = value.get();
-  for (std::size_t j = 0; j < length; ++j) {
+  std::size_t j = 0;  // bytes written, from the least significant end
+  if constexpr (MP_DIGIT_BIT == 60) {
+    // Two whole digits are fifteen bytes; while fifteen remain, both digits
+    // exist (the value has more than 8j + 112 bits).
+    for (std::size_t d = 0; length - j >= 15; j += 15, d += 2) {
+      const auto low = static_cast<std::uint64_t>(a->dp[d]);
+      const auto high = static_cast<std::uint64_t>(a->dp[d + 1]);
+      std::uint8_t* p = bytes + size - j - 15;
+      StoreBE64(p, (high >> 4) << 8);  // the top seven bytes; the eighth is overwritten next
+      StoreBE64(p + 7, low | (high << 60));
+    }
+  }
+  for (; j < length; ++j) {
     const std::size_t bit = 8 * j;
     const std::size_t d = bit / MP_DIGIT_BIT, offset = bit % MP_DIGIT_BIT;
     mp_digit v = a->dp[d] >> offset;

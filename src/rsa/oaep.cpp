@@ -30,16 +30,6 @@ bool GeometryOf(std::uint32_t modulus_bits, Geometry& g) noexcept {
   return true;
 }
 
-void Feed(SHA256State& state, const std::uint8_t* data, std::size_t length) noexcept {
-  while (length > 0) {
-    const std::uint32_t piece =
-        length > 0x80000000u ? 0x80000000u : static_cast<std::uint32_t>(length);
-    SHA256Process(state, data, piece);
-    data += piece;
-    length -= piece;
-  }
-}
-
 void XorInto(std::uint8_t* target, const std::uint8_t* mask, std::size_t length) noexcept {
   for (std::size_t i = 0; i < length; ++i) target[i] ^= mask[i];
 }
@@ -64,20 +54,30 @@ std::uint32_t ZeroMask(std::uint32_t x) noexcept {
 CryptStatus Mgf1Sha256(const std::uint8_t* seed, std::size_t seed_length, std::uint8_t* out,
                        std::size_t out_length) noexcept {
   // Every digest starts with the same seed: its whole 64-byte blocks are
-  // compressed once, and each counter goes on from a copy of that state.
+  // compressed once. What follows them (the rest of the seed, the counter and
+  // SHA-256's padding: 0x80, zeros, the length in bits) is laid out once in
+  // one or two final blocks, where only the counter changes; each counter's
+  // digest goes on from a copy of the shared state.
   SHA256State prefix;
   SHA256Init(prefix);
   const std::size_t whole = seed_length - seed_length % 64;
-  Feed(prefix, seed, whole);
+  for (std::size_t at = 0; at < whole; at += 64) SHA256Compress(prefix, seed + at);
+  const std::size_t rest = seed_length - whole;
+  const std::size_t tail_blocks = rest + 4 + 1 + 8 <= 64 ? 1 : 2;
+  alignas(16) std::uint8_t tail[128];
+  if (rest > 0) std::memcpy(tail, seed + whole, rest);
+  tail[rest + 4] = 0x80;
+  std::memset(tail + rest + 5, 0, 64 * tail_blocks - rest - 5);
+  StoreBE64(tail + 64 * tail_blocks - 8, (std::uint64_t{seed_length} + 4) * 8);
+
   SHA256State state;
   std::uint8_t digest[kSHA256DigestSize];
-  std::uint8_t counter[4];
   for (std::uint32_t i = 0; out_length > 0; ++i) {
-    StoreBE32(counter, i);
+    StoreBE32(tail + rest, i);
     state = prefix;
-    SHA256Process(state, seed + whole, static_cast<std::uint32_t>(seed_length - whole));
-    SHA256Process(state, counter, 4);
-    SHA256Done(state, digest);
+    SHA256Compress(state, tail);
+    if (tail_blocks == 2) SHA256Compress(state, tail + 64);
+    for (int w = 0; w < 8; ++w) StoreBE32(digest + 4 * w, state.chaining[w]);
     const std::size_t take = out_length < kSHA256DigestSize ? out_length : kSHA256DigestSize;
     std::memcpy(out, digest, take);
     out += take;
@@ -85,6 +85,7 @@ CryptStatus Mgf1Sha256(const std::uint8_t* seed, std::size_t seed_length, std::u
   }
   WipeRecord(prefix);
   WipeRecord(state);
+  SecureWipe(tail, 64 * tail_blocks);
   SecureWipe(digest, sizeof digest);
   return STATUS_OK;
 }

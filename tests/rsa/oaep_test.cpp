@@ -102,7 +102,10 @@ int Decode(const Bytes& block, std::uint32_t bits, Bytes& message) {
 
 TEST(Mgf1Sha256, MatchesOpenSSL) {
   auto rng = MakeRng(621);
-  for (std::size_t seed_length : {0u, 1u, 4u, 32u, 95u, 383u}) {
+  // Seeds whose rest after whole 64-byte blocks leaves room for the counter
+  // and the padding in one final block (up to 51 bytes) or needs two.
+  for (std::size_t seed_length :
+       {0u, 1u, 4u, 32u, 51u, 52u, 59u, 63u, 64u, 65u, 95u, 115u, 116u, 128u, 191u, 383u}) {
     const Bytes seed = RandomBytesOf(rng, seed_length);
     for (std::size_t length : {0u, 1u, 31u, 32u, 33u, 64u, 95u, 383u}) {
       Bytes out(length + 1, 0xEE);
