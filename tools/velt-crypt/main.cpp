@@ -398,8 +398,8 @@ int Demo() {
   show("md5", velt_crypt::MD5Encrypt(text));
   show("sha512", velt_crypt::SHAEncrypt(text));
 
-  // A 512-bit key: quick to make, and the text fits one block.
-  const auto key_pair = velt_crypt::RSAMakeKey(2);
+  // A 1024-bit key (size index 3): made in milliseconds, and the text fits one block.
+  const auto key_pair = velt_crypt::RSAMakeKey(3);
   if (key_pair) {
     // The private exponent is a secret even in a demo: show only its size.
     std::printf("  %-18s modulus  %s\n  %-18s exponent (private, %zu digits, not shown)\n",
