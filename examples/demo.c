@@ -16,8 +16,8 @@ static int Check(const char* what, CryptStatus status) {
 int main(void) {
   const char* text = "Attack at dawn";
   const char* key = "correct horse battery staple";
-  char cipher[2 * 16 + 1];   /* 2*P(14,16) digits and a NUL */
-  char plain[16 + 1];        /* at most L/2 + 1 bytes */
+  char cipher[2 * 16 + 1]; /* 2*P(14,16) digits and a NUL */
+  char plain[16 + 1];      /* at most L/2 + 1 bytes */
 
   printf("text:       %s\nkey:        %s\n", text, key);
   if (!Check("AESEncrypt", AESEncrypt(text, key, cipher))) return EXIT_FAILURE;
@@ -68,9 +68,9 @@ int main(void) {
 
   /* ---- RSA ---- */
   {
-    static char modulus[256 + 1];     /* size index 3: 256 digits and a NUL */
-    static char exponent[256 + 1];    /* at most as many digits as the modulus */
-    static char rsa_cipher[256 + 1];  /* one block of 256 digits per 62 bytes */
+    static char modulus[256 + 1];    /* size index 3: 256 digits and a NUL */
+    static char exponent[256 + 1];   /* at most as many digits as the modulus */
+    static char rsa_cipher[256 + 1]; /* one block of 256 digits per 62 bytes */
     static char rsa_plain[256 / 4 + 1];
     if (!Check("RSAMakeKey", RSAMakeKey(3, modulus, exponent))) return EXIT_FAILURE;
     /* The private exponent is a secret: the demo shows only its length. */

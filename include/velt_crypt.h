@@ -46,8 +46,8 @@ extern "C" {
  * the list below for failure. -1 is not a status of this library. */
 typedef int32_t CryptStatus;
 
-#define STATUS_OK 0            /* success; the output buffer holds the result */
-#define STATUS_BAD_LENGTH (-2) /* an input text is empty or of a length the operation refuses */
+#define STATUS_OK 0               /* success; the output buffer holds the result */
+#define STATUS_BAD_LENGTH (-2)    /* an input text is empty or of a length the operation refuses */
 #define STATUS_BAD_CHARACTER (-3) /* a character outside the alphabet, or a misplaced '=' */
 #define STATUS_BAD_SIZE (-4)      /* a size parameter is out of range */
 #define STATUS_NO_MEMORY (-5)     /* working memory could not be obtained */
@@ -95,7 +95,6 @@ VELT_CRYPT_API CryptStatus BlowFishEncrypt(const char* plaintext, const char* ke
  * at the first zero byte), then a NUL: exactly L/2+1 bytes. Returns STATUS_OK,
  * STATUS_BAD_LENGTH or STATUS_NO_MEMORY. A wrong key is not detected. */
 VELT_CRYPT_API CryptStatus BlowFishDecrypt(const char* ciphertext, const char* key, char* output);
-
 
 /* ---- Base64 ------------------------------------------------------- */
 
