@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "digest/digest_text.h"
 #include "interface/export.h"
 #include "interface/hex.h"
 #include "interface/text.h"
@@ -128,32 +129,26 @@ void MD5Digest(const std::uint8_t* data, std::size_t length,
   WipeRecord(state);
 }
 
-CryptStatus MD5EncryptText(const char* text, char* output) noexcept {
-  const std::size_t length = TextLength(text);
-  // The text passes through a working buffer of the call's own, a run of
-  // whole blocks at a time; the tail goes with the padding.
-  struct {
-    std::uint8_t chunk[16 * kMD5BlockSize];
-    std::uint8_t digest[kMD5DigestSize];
-    char hex[2 * kMD5DigestSize + 1];
-  } work;
-  const std::size_t whole = length - length % kMD5BlockSize;
-  MD5State state;
-  MD5Start(state);
-  for (std::size_t at = 0; at < whole; at += sizeof work.chunk) {
-    const std::size_t n = whole - at < sizeof work.chunk ? whole - at : sizeof work.chunk;
-    std::memcpy(work.chunk, text + at, n);
-    MD5Compress(state.words, work.chunk, n / kMD5BlockSize);
+namespace {
+
+struct MD5Hash {
+  static constexpr std::size_t kBlockSize = kMD5BlockSize;
+  static constexpr std::size_t kDigestSize = kMD5DigestSize;
+  using State = MD5State;
+  static void Start(State& state) noexcept { MD5Start(state); }
+  static void Compress(State& state, const std::uint8_t* data, std::size_t blocks) noexcept {
+    MD5Compress(state.words, data, blocks);
   }
-  MD5Finish(state, TextBytes(text) + whole, length - whole, length, work.digest);
-  HexEncode(work.digest, kMD5DigestSize, work.hex);
-  CopyOut(output, work.hex, sizeof work.hex);
-  // Only the bytes that held any of the text need wiping.
-  SecureWipe(work.chunk, whole < sizeof work.chunk ? whole : sizeof work.chunk);
-  SecureWipe(work.digest, sizeof work.digest);
-  SecureWipe(work.hex, sizeof work.hex);
-  WipeRecord(state);
-  return STATUS_OK;
+  static void Finish(State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
+                     std::uint8_t* digest) noexcept {
+    MD5Finish(state, tail, rest, length, digest);
+  }
+};
+
+}  // namespace
+
+CryptStatus MD5EncryptText(const char* text, char* output) noexcept {
+  return DigestText<MD5Hash>(text, output);
 }
 
 }  // namespace velt

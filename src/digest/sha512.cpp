@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "digest/digest_text.h"
 #include "interface/export.h"
 #include "interface/hex.h"
 #include "interface/text.h"
@@ -346,32 +347,26 @@ void SHA512Digest(const std::uint8_t* data, std::size_t length,
   WipeRecord(state);
 }
 
-CryptStatus SHA512EncryptText(const char* text, char* output) noexcept {
-  const std::size_t length = TextLength(text);
-  // The text passes through a working buffer of the call's own, a run of
-  // whole blocks at a time; the tail goes with the padding.
-  struct {
-    std::uint8_t chunk[16 * kSHA512BlockSize];
-    std::uint8_t digest[kSHA512DigestSize];
-    char hex[2 * kSHA512DigestSize + 1];
-  } work;
-  const std::size_t whole = length - length % kSHA512BlockSize;
-  SHA512State state;
-  SHA512Start(state);
-  for (std::size_t at = 0; at < whole; at += sizeof work.chunk) {
-    const std::size_t n = whole - at < sizeof work.chunk ? whole - at : sizeof work.chunk;
-    std::memcpy(work.chunk, text + at, n);
-    SHA512Compress(state.words, work.chunk, n / kSHA512BlockSize);
+namespace {
+
+struct SHA512Hash {
+  static constexpr std::size_t kBlockSize = kSHA512BlockSize;
+  static constexpr std::size_t kDigestSize = kSHA512DigestSize;
+  using State = SHA512State;
+  static void Start(State& state) noexcept { SHA512Start(state); }
+  static void Compress(State& state, const std::uint8_t* data, std::size_t blocks) noexcept {
+    SHA512Compress(state.words, data, blocks);
   }
-  SHA512Finish(state, TextBytes(text) + whole, length - whole, length, work.digest);
-  HexEncode(work.digest, kSHA512DigestSize, work.hex);
-  CopyOut(output, work.hex, sizeof work.hex);
-  // Only the bytes that held any of the text need wiping.
-  SecureWipe(work.chunk, whole < sizeof work.chunk ? whole : sizeof work.chunk);
-  SecureWipe(work.digest, sizeof work.digest);
-  SecureWipe(work.hex, sizeof work.hex);
-  WipeRecord(state);
-  return STATUS_OK;
+  static void Finish(State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
+                     std::uint8_t* digest) noexcept {
+    SHA512Finish(state, tail, rest, length, digest);
+  }
+};
+
+}  // namespace
+
+CryptStatus SHA512EncryptText(const char* text, char* output) noexcept {
+  return DigestText<SHA512Hash>(text, output);
 }
 
 }  // namespace velt
