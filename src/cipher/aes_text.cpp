@@ -79,10 +79,7 @@ CryptStatus AESDecryptText(const char* ciphertext, const char* key, char* output
   HexDecode(ciphertext, bytes, plain);
 
   RunBlocks<false>(plain, bytes, key_copy, key_length, path);
-  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(plain, 0, bytes));
-  const std::size_t visible = zero != nullptr ? static_cast<std::size_t>(zero - plain) : bytes;
-  plain[visible] = 0;
-  CopyOut(output, plain, visible + 1);
+  CopyOutVisible(output, plain, bytes);
   return STATUS_OK;
 }
 

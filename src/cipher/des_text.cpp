@@ -85,10 +85,7 @@ CryptStatus DESDecryptText(const char* ciphertext, const char* key, char* output
   HexBytes<NibbleOrder::kLowFirst>(ciphertext, bytes, plain);
 
   RunBlocks<false>(plain, bytes, key_copy, key_length);
-  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(plain, 0, bytes));
-  const std::size_t visible = zero != nullptr ? static_cast<std::size_t>(zero - plain) : bytes;
-  plain[visible] = 0;
-  CopyOut(output, plain, visible + 1);
+  CopyOutVisible(output, plain, bytes);
   return STATUS_OK;
 }
 

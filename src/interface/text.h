@@ -25,4 +25,14 @@ inline void CopyOut(char* output, const void* result, std::size_t size) noexcept
   std::memmove(output, result, size);
 }
 
+// The output rule of the decryptions that stop at the first zero byte: the
+// bytes before it (all n when there is none) and a NUL. `bytes` has room for
+// n + 1 bytes; byte n is overwritten.
+inline void CopyOutVisible(char* output, std::uint8_t* bytes, std::size_t n) noexcept {
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(bytes, 0, n));
+  const std::size_t visible = zero != nullptr ? static_cast<std::size_t>(zero - bytes) : n;
+  bytes[visible] = 0;
+  CopyOut(output, bytes, visible + 1);
+}
+
 }  // namespace velt
