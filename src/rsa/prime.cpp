@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "interface/hex.h"
 #include "interface/text.h"
 #include "random/random_bytes.h"
+#include "rsa/miller_rabin.h"
 #include "support/memory.h"
 #include "support/wipe.h"
 
@@ -70,6 +72,12 @@ CryptStatus IsProbablePrime(const BigInt& value, bool& prime) noexcept {
     for (std::size_t k = run.first; k < run.first + run.count; ++k) {
       if (remainder % kSmallPrimes[k] == 0) return STATUS_OK;
     }
+  }
+  // Our own rounds for the sizes key generation draws, LibTomMath's beyond.
+  bool all_passed = false;
+  if (FixedMillerRabin(a, kMillerRabinBases, std::size(kMillerRabinBases), all_passed)) {
+    prime = all_passed;
+    return STATUS_OK;
   }
   BigInt base;
   VELT_TRY(base.status());
