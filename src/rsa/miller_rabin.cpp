@@ -33,6 +33,7 @@ struct Workspace {
 template <std::size_t N>
 bool Equal(const Limb* a, const Limb* b) noexcept {
   Limb difference = 0;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < N; ++i) difference |= a[i] ^ b[i];
   return difference == 0;
 }
@@ -41,6 +42,7 @@ bool Equal(const Limb* a, const Limb* b) noexcept {
 template <std::size_t N>
 Limb Subtract(Limb* r, const Limb* a, const Limb* b) noexcept {
   Limb borrow = 0;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < N; ++i) {
     const Wide d = static_cast<Wide>(a[i]) - b[i] - borrow;
     r[i] = Low(d);
@@ -54,6 +56,7 @@ template <std::size_t N>
 void ReduceOnce(Workspace<N>& w, Limb* a, Limb carry) noexcept {
   const Limb borrow = Subtract<N>(w.scratch, a, w.n);
   if (carry != 0 || borrow == 0) {
+#pragma GCC unroll 16
     for (std::size_t i = 0; i < N; ++i) a[i] = w.scratch[i];
   }
 }
@@ -62,6 +65,7 @@ void ReduceOnce(Workspace<N>& w, Limb* a, Limb carry) noexcept {
 template <std::size_t N>
 void Double(Workspace<N>& w, Limb* a) noexcept {
   const Limb carry = a[N - 1] >> 63;
+#pragma GCC unroll 16
   for (std::size_t i = N - 1; i > 0; --i) a[i] = (a[i] << 1) | (a[i - 1] >> 63);
   a[0] <<= 1;
   ReduceOnce(w, a, carry);
@@ -71,6 +75,7 @@ void Double(Workspace<N>& w, Limb* a) noexcept {
 template <std::size_t N>
 void Add(Workspace<N>& w, Limb* a, const Limb* b) noexcept {
   Limb carry = 0;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < N; ++i) {
     const Wide s = static_cast<Wide>(a[i]) + b[i] + carry;
     a[i] = Low(s);
@@ -83,6 +88,7 @@ void Add(Workspace<N>& w, Limb* a, const Limb* b) noexcept {
 // must differ. In Montgomery form as well: (xR) * b = (xb)R.
 template <std::size_t N>
 void MultiplySmall(Workspace<N>& w, Limb* r, const Limb* x, std::uint32_t b) noexcept {
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < N; ++i) r[i] = x[i];
   int bit = 31 - __builtin_clz(b);
   while (--bit >= 0) {
@@ -95,10 +101,13 @@ void MultiplySmall(Workspace<N>& w, Limb* r, const Limb* x, std::uint32_t b) noe
 template <std::size_t N>
 void Square(Workspace<N>& w, Limb* a) noexcept {
   Limb* t = w.product;
-  // The products a[i] a[j] with i < j, once each.
+// The products a[i] a[j] with i < j, once each.
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < 2 * N; ++i) t[i] = 0;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i + 1 < N; ++i) {
     Limb carry = 0;
+#pragma GCC unroll 16
     for (std::size_t j = i + 1; j < N; ++j) {
       const Wide p = static_cast<Wide>(a[i]) * a[j] + t[i + j] + carry;
       t[i + j] = Low(p);
@@ -109,6 +118,7 @@ void Square(Workspace<N>& w, Limb* a) noexcept {
   // Twice those, plus the squares a[i]^2 on the diagonal. The off-diagonal
   // sum is below R^2 / 2, so doubling it loses no bit.
   Limb shifted_out = 0, carry = 0;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < N; ++i) {
     const Limb lo = t[2 * i], hi = t[2 * i + 1];
     const Limb lo2 = (lo << 1) | shifted_out;
@@ -124,9 +134,11 @@ void Square(Workspace<N>& w, Limb* a) noexcept {
   // Montgomery reduction: one multiple of n per low limb clears it; `top`
   // carries what runs past t[i + N] into the next step's t[i + 1 + N].
   Limb top = 0;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < N; ++i) {
     const Limb m = t[i] * w.n_inverse;
     Limb c = 0;
+#pragma GCC unroll 16
     for (std::size_t j = 0; j < N; ++j) {
       const Wide p = static_cast<Wide>(m) * w.n[j] + t[i + j] + c;
       t[i + j] = Low(p);
@@ -136,6 +148,7 @@ void Square(Workspace<N>& w, Limb* a) noexcept {
     t[i + N] = Low(s);
     top = High(s);
   }
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < N; ++i) a[i] = t[N + i];
   ReduceOnce(w, a, top);
 }
@@ -146,16 +159,19 @@ bool Round(Workspace<N>& w, std::uint32_t b, std::size_t top_bit, std::size_t tw
   // `top_bit` down to bit `twos`; n - 1 differs from n in bit 0 only.
   MultiplySmall(w, w.base, w.one, b);
   Limb* y = w.y;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < N; ++i) y[i] = w.base[i];
   for (std::size_t bit = top_bit; bit-- > twos;) {
     Square(w, y);
     if ((w.n[bit / 64] >> (bit % 64)) & 1) {
-      // The product array is free between squarings.
+// The product array is free between squarings.
+#pragma GCC unroll 16
       for (std::size_t i = 0; i < N; ++i) w.product[i] = y[i];
       MultiplySmall(w, y, w.product, b);
     }
   }
   if (Equal<N>(y, w.one) || Equal<N>(y, w.minus_one)) return true;
+#pragma GCC unroll 16
   for (std::size_t j = 1; j < twos; ++j) {
     Square(w, y);
     if (Equal<N>(y, w.minus_one)) return true;
@@ -190,6 +206,7 @@ bool Run(const mp_int* candidate, const std::uint32_t* bases, std::size_t count)
     Subtract<N>(w.one, zero, w.n);
   } else {
     w.one[0] = 1;
+#pragma GCC unroll 16
     for (std::size_t i = 0; i < 64 * N; ++i) Double(w, w.one);
   }
   Subtract<N>(w.minus_one, w.n, w.one);
