@@ -1,78 +1,24 @@
 // Miller-Rabin on fixed-size limbs against LibTomMath's mp_prime_miller_rabin,
-// base by base, on random odd candidates, primes, products of primes and
-// strong pseudoprimes of every covered width.
+// base by base, on random odd candidates, strong pseudoprimes and Mersenne
+// primes of every covered width (no OpenSSL: this suite runs on every build).
 #include "rsa/miller_rabin.h"
 
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
 
 #include <string>
 #include <vector>
 
-#include "rsa/bn_bridge.h"
-#include "rsa/prime.h"
+#include "rsa/bigint.h"
+#include "rsa/miller_rabin_compare.h"
 #include "support/test_util.h"
 
 namespace {
 
-bool LibTomMathRound(const velt::BigInt& value, std::uint32_t b) {
-  velt::BigInt base;
-  mp_set_u32(base.get(), b);
-  mp_bool passed = MP_NO;
-  EXPECT_EQ(mp_prime_miller_rabin(value.get(), base.get(), &passed), MP_OKAY);
-  return passed == MP_YES;
-}
-
-bool FixedRound(const velt::BigInt& value, std::uint32_t b) {
-  bool passed = false;
-  EXPECT_TRUE(velt::FixedMillerRabin(value.get(), &b, 1, passed)) << "not covered";
-  return passed;
-}
-
-// Every base from 2 to 19, one at a time; returns the bases that passed.
-std::string CompareAllBases(const velt::BigInt& value) {
-  std::string passed;
-  for (std::uint32_t b = 2; b <= 19; ++b) {
-    const bool expected = LibTomMathRound(value, b);
-    EXPECT_EQ(FixedRound(value, b), expected)
-        << "base " << b << ", n = " << velt_test::BnToHex(velt_test::ToBn(value).get());
-    if (expected) passed += std::to_string(b) + " ";
-  }
-  return passed;
-}
-
-// The eight bases of the probable-prime test in one call, against
-// LibTomMath's rounds stopping at the first failure.
-void CompareEightBases(const velt::BigInt& value) {
-  constexpr std::uint32_t kBases[] = {2, 3, 5, 7, 11, 13, 17, 19};
-  bool expected = true;
-  for (const std::uint32_t b : kBases) {
-    if (!LibTomMathRound(value, b)) {
-      expected = false;
-      break;
-    }
-  }
-  bool passed = !expected;
-  ASSERT_TRUE(velt::FixedMillerRabin(value.get(), kBases, 8, passed));
-  EXPECT_EQ(passed, expected) << velt_test::BnToHex(velt_test::ToBn(value).get());
-}
-
-void SetFromBytes(velt::BigInt& value, const std::vector<std::uint8_t>& bytes) {
-  ASSERT_EQ(velt::ReadBigEndian(value, bytes.data(), bytes.size()), STATUS_OK);
-}
-
-// Widths in bytes: the prime sizes key generation draws (one full set of
-// limbs, top bit set), and widths whose top limb is partly used.
-struct Width {
-  std::size_t bytes;
-  int all_bases;    // candidates checked base by base, 2 to 19
-  int eight_bases;  // candidates checked with the eight bases in one call
-};
-constexpr Width kWidths[] = {
-    {5, 1000, 3000}, {8, 1000, 3000}, {9, 1000, 3000}, {16, 1000, 3000}, {24, 300, 2000},
-    {32, 300, 2000}, {33, 200, 2000}, {64, 100, 2000}, {65, 50, 500},    {100, 30, 400},
-    {128, 20, 400},  {200, 8, 100},   {256, 8, 100},
-};
+using velt_test::CompareAllBases;
+using velt_test::CompareEightBases;
+using velt_test::kWidths;
+using velt_test::SetFromBytes;
+using velt_test::Width;
 
 TEST(FixedMillerRabin, RandomOddCandidatesAgreeWithLibTomMath) {
   auto rng = velt_test::MakeRng();
@@ -90,54 +36,6 @@ TEST(FixedMillerRabin, RandomOddCandidatesAgreeWithLibTomMath) {
       CompareEightBases(value);
     }
   }
-}
-
-TEST(FixedMillerRabin, PrimesAndProductsOfTwoPrimes) {
-  BN_CTX* ctx = BN_CTX_new();
-  velt_test::Bn p(BN_new()), q(BN_new()), n(BN_new());
-  for (const Width& width : kWidths) {
-    const int bits = static_cast<int>(8 * width.bytes);
-    SCOPED_TRACE(std::to_string(bits) + " bits");
-    for (int round = 0; round < 3; ++round) {
-      ASSERT_EQ(BN_generate_prime_ex(p.get(), bits, 0, nullptr, nullptr, nullptr), 1);
-      velt::BigInt prime;
-      velt_test::SetFromBn(prime, p.get());
-      EXPECT_EQ(CompareAllBases(prime), "2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 ");
-      CompareEightBases(prime);
-
-      ASSERT_EQ(BN_generate_prime_ex(p.get(), bits / 2, 0, nullptr, nullptr, nullptr), 1);
-      ASSERT_EQ(BN_generate_prime_ex(q.get(), bits - bits / 2, 0, nullptr, nullptr, nullptr), 1);
-      BN_mul(n.get(), p.get(), q.get(), ctx);
-      velt::BigInt composite;
-      velt_test::SetFromBn(composite, n.get());
-      CompareAllBases(composite);
-      CompareEightBases(composite);
-    }
-  }
-  BN_CTX_free(ctx);
-}
-
-// The largest primes below 2^(64N) fill every limb; R mod n is then small.
-TEST(FixedMillerRabin, LargestPrimesBelowAWholeNumberOfLimbs) {
-  BN_CTX* ctx = BN_CTX_new();
-  velt_test::Bn n(BN_new());
-  for (int limbs : {1, 2, 4, 8, 16, 32}) {
-    BN_zero(n.get());
-    BN_set_bit(n.get(), 64 * limbs);
-    BN_sub_word(n.get(), 1);
-    while (BN_check_prime(n.get(), ctx, nullptr) != 1) BN_sub_word(n.get(), 2);
-    velt::BigInt prime;
-    velt_test::SetFromBn(prime, n.get());
-    EXPECT_EQ(CompareAllBases(prime), "2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 ") << limbs;
-    // 2^(64N) - 1 itself: composite, every limb all ones.
-    BN_zero(n.get());
-    BN_set_bit(n.get(), 64 * limbs);
-    BN_sub_word(n.get(), 1);
-    velt::BigInt ones;
-    velt_test::SetFromBn(ones, n.get());
-    CompareAllBases(ones);
-  }
-  BN_CTX_free(ctx);
 }
 
 TEST(FixedMillerRabin, StrongPseudoprimes) {
@@ -160,7 +58,7 @@ TEST(FixedMillerRabin, StrongPseudoprimes) {
   };
   for (const auto& c : cases) {
     velt::BigInt value;
-    velt_test::SetFromDecimal(value, c.decimal);
+    ASSERT_EQ(mp_read_radix(value.get(), c.decimal, 10), MP_OKAY);
     const std::string passing = CompareAllBases(value);
     if (c.passing != nullptr) {
       EXPECT_EQ(passing, c.passing) << c.decimal;
@@ -200,7 +98,7 @@ TEST(FixedMillerRabin, DeclinesWhatItDoesNotCover) {
   };
   for (const auto& c : cases) {
     velt::BigInt value;
-    velt_test::SetFromDecimal(value, c.decimal);
+    ASSERT_EQ(mp_read_radix(value.get(), c.decimal, 10), MP_OKAY);
     bool passed = true;
     EXPECT_EQ(velt::FixedMillerRabin(value.get(), c.base, 1, passed), c.covered) << c.why;
   }
