@@ -164,14 +164,13 @@ bool Round(Workspace<N>& w, std::uint32_t b, std::size_t top_bit, std::size_t tw
   for (std::size_t bit = top_bit; bit-- > twos;) {
     Square(w, y);
     if ((w.n[bit / 64] >> (bit % 64)) & 1) {
-// The product array is free between squarings.
+      // The product array is free between squarings.
 #pragma GCC unroll 16
       for (std::size_t i = 0; i < N; ++i) w.product[i] = y[i];
       MultiplySmall(w, y, w.product, b);
     }
   }
   if (Equal<N>(y, w.one) || Equal<N>(y, w.minus_one)) return true;
-#pragma GCC unroll 16
   for (std::size_t j = 1; j < twos; ++j) {
     Square(w, y);
     if (Equal<N>(y, w.minus_one)) return true;
@@ -206,7 +205,6 @@ bool Run(const mp_int* candidate, const std::uint32_t* bases, std::size_t count)
     Subtract<N>(w.one, zero, w.n);
   } else {
     w.one[0] = 1;
-#pragma GCC unroll 16
     for (std::size_t i = 0; i < 64 * N; ++i) Double(w, w.one);
   }
   Subtract<N>(w.minus_one, w.n, w.one);
