@@ -284,8 +284,8 @@ std::vector<std::string> SplitBlocks(const std::string& hex, std::size_t digits)
 class OpenSSLPowers {
  public:
   OpenSSLPowers(const std::vector<std::string>& blocks, const std::string& exponent,
-                const std::string& modulus)
-      : ctx_(BN_CTX_new()), k_(modulus.size() / 2) {
+                const std::string& modulus, bool consttime)
+      : ctx_(BN_CTX_new()), k_(modulus.size() / 2), consttime_(consttime) {
     BN_hex2bn(&n_, modulus.c_str());
     BN_hex2bn(&e_, exponent.c_str());
     for (const auto& block : blocks) {
@@ -307,8 +307,11 @@ class OpenSSLPowers {
 
   bool Run() {
     bool ok = true;
-    for (std::size_t j = 0; j < x_.size(); ++j)
-      ok = BN_mod_exp(r_[j], x_[j], e_, n_, ctx_) == 1 && ok;
+    for (std::size_t j = 0; j < x_.size(); ++j) {
+      ok = (consttime_ ? BN_mod_exp_mont_consttime(r_[j], x_[j], e_, n_, ctx_, nullptr)
+                       : BN_mod_exp(r_[j], x_[j], e_, n_, ctx_)) == 1 &&
+           ok;
+    }
     return ok;
   }
   std::string Hex() const {
@@ -329,6 +332,7 @@ class OpenSSLPowers {
   BIGNUM* e_ = nullptr;
   std::vector<BIGNUM*> x_, r_;
   std::size_t k_;
+  bool consttime_;
 };
 
 class LibTomMathPowers {
@@ -386,13 +390,19 @@ struct Powers {
   std::string Hex() { return openssl ? openssl->Hex() : ltm->Hex(); }
 };
 
-Powers MakePowers(bool ltm, const std::vector<std::string>& blocks, const std::string& exponent,
-                  const std::string& modulus) {
+// The exponentiation a peer does: OpenSSL's BN_mod_exp, OpenSSL's
+// BN_mod_exp_mont_consttime (what its RSA uses for private keys), or
+// LibTomMath's mp_exptmod (the library's exponentiation before it had its own).
+enum class PowerPeer { kBnModExp, kBnConsttime, kMpExptmod };
+
+Powers MakePowers(PowerPeer peer, const std::vector<std::string>& blocks,
+                  const std::string& exponent, const std::string& modulus) {
   Powers p;
-  if (ltm) {
+  if (peer == PowerPeer::kMpExptmod) {
     p.ltm = std::make_shared<LibTomMathPowers>(blocks, exponent, modulus);
   } else {
-    p.openssl = std::make_shared<OpenSSLPowers>(blocks, exponent, modulus);
+    p.openssl = std::make_shared<OpenSSLPowers>(blocks, exponent, modulus,
+                                                peer == PowerPeer::kBnConsttime);
   }
   return p;
 }
@@ -515,7 +525,8 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
     const std::string bits = std::to_string(4 * digits) + "-bit";
     bool wanted = false;
     for (const char* family : {"RSAEncrypt/", "RSADecrypt/"}) {
-      for (const char* side : {"/library", " BN_mod_exp/peer", " mp_exptmod/peer"}) {
+      for (const char* side : {"/library", " BN_mod_exp/peer", " BN_mod_exp_mont_consttime/peer",
+                               " mp_exptmod/peer"}) {
         wanted = wanted || std::regex_search(family + bits + side, selected);
       }
     }
@@ -529,7 +540,7 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
     key->cipher = c.data();
     key->cipher_blocks = SplitBlocks(key->cipher, digits);
     {
-      OpenSSLPowers decrypt_blocks(key->cipher_blocks, key->d, key->n);
+      OpenSSLPowers decrypt_blocks(key->cipher_blocks, key->d, key->n, false);
       decrypt_blocks.Run();
       key->plain_blocks = SplitBlocks(decrypt_blocks.Hex(), digits);
     }
@@ -541,10 +552,14 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
     const std::string e_hex = "010001";
     struct Side {
       const char* peer;
-      bool ltm;
+      PowerPeer kind;
     };
-    for (const Side side : {Side{"BN_mod_exp", false}, Side{"mp_exptmod", true}}) {
-      Powers up = MakePowers(side.ltm, key->plain_blocks, e_hex, key->n);
+    for (const Side side :
+         {Side{"BN_mod_exp", PowerPeer::kBnModExp},
+          Side{"BN_mod_exp_mont_consttime", PowerPeer::kBnConsttime},
+          Side{"mp_exptmod", PowerPeer::kMpExptmod}}) {
+      const bool consttime = side.kind == PowerPeer::kBnConsttime;
+      Powers up = MakePowers(side.kind, key->plain_blocks, e_hex, key->n);
       Workload enc{"RSAEncrypt", bits + " " + side.peer, encrypt,
                    [up](char*) mutable { return up.Run() ? 0 : -1; }, cipher_size};
       enc.library_id = "RSAEncrypt/" + bits;
@@ -558,9 +573,10 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
         if (!up.Run()) return "the peer failed";
         return up.Hex() == key->cipher ? "" : "the peer's exponentiation differs";
       };
-      w.push_back(enc);
+      // Encryption's exponent is public: its peer is not the constant-time one.
+      if (!consttime) w.push_back(enc);
 
-      Powers down = MakePowers(side.ltm, key->cipher_blocks, key->d, key->n);
+      Powers down = MakePowers(side.kind, key->cipher_blocks, key->d, key->n);
       Workload dec{"RSADecrypt", bits + " " + side.peer, decrypt,
                    [down](char*) mutable { return down.Run() ? 0 : -1; }, cipher_size};
       dec.library_id = "RSADecrypt/" + bits;
