@@ -4,6 +4,9 @@
 #   asan   the suite under AddressSanitizer + UndefinedBehaviorSanitizer, leaks checked
 #   tsan   the concurrency tests under ThreadSanitizer
 #   fuzz   every libFuzzer target for FUZZ_SECONDS (default 20) under ASan + UBSan
+#   ct     the constant-time checks: programs that mark secrets undefined, under valgrind
+#   limb32 the RSA suites with the Montgomery engine on 32-bit limbs, and the engine and
+#          RSA sources compiled for 32-bit x86 (i686-linux-gnu-g++, no 128-bit products)
 #   windows  Velt_Crypt.dll cross-built and its suite run under Wine (scripts/windows.sh),
 #            added to the stages by --windows or VELT_TEST_WINDOWS=1
 # With stage names as arguments only those run (scripts/test.sh test asan).
@@ -20,7 +23,7 @@ for arg in "$@"; do
     *) stages+=("$arg") ;;
   esac
 done
-[ ${#stages[@]} -eq 0 ] && stages=(test asan tsan fuzz)
+[ ${#stages[@]} -eq 0 ] && stages=(test asan tsan fuzz ct limb32)
 if [ "$windows" = 1 ] && [[ " ${stages[*]} " != *" windows "* ]]; then
   stages+=(windows)
 fi
@@ -65,6 +68,26 @@ stage_tsan() {
 
 stage_fuzz() {
   scripts/fuzz.sh
+}
+
+stage_ct() {
+  scripts/deps.sh valgrind
+  cmake --preset ct >/dev/null
+  cmake --build --preset ct -j"$jobs"
+  ctest --preset ct -j"$jobs"
+}
+
+stage_limb32() {
+  scripts/deps.sh g++-i686-linux-gnu
+  cmake --preset limb32 >/dev/null
+  cmake --build --preset limb32 -j"$jobs" --target velt_core_tests velt_api_tests
+  ctest --preset limb32 -j"$jobs" -R 'Montgomery|RSA|Oaep|MillerRabin|Prime|TrialDivision|KeyOfEachSize'
+  local f
+  for f in src/bignum/*.cpp src/rsa/*.cpp; do
+    i686-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
+      -Isrc -Iinclude -idirafter /usr/include -fsyntax-only "$f"
+  done
+  echo "32-bit x86: engine and RSA sources compile"
 }
 
 stage_windows() {

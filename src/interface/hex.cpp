@@ -1,8 +1,5 @@
 #include "interface/hex.h"
 
-#include <array>
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,22 +8,10 @@ namespace velt {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-// The two digits of every byte value, in writing order.
-template <NibbleOrder Order>
-constexpr std::array<std::array<char, 2>, 256> MakePairs() noexcept {
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (unsigned b = 0; b < 256; ++b) {
-    const char hi = kDigits[b >> 4], lo = kDigits[b & 15];
-    pairs[b] = Order == NibbleOrder::kHighFirst ? std::array<char, 2>{hi, lo}
-                                                : std::array<char, 2>{lo, hi};
-  }
-  return pairs;
+// A nibble value (0-15) to its uppercase digit: 7 more above 9.
+inline char DigitOf(int nibble) noexcept {
+  return static_cast<char>(nibble + '0' + (((9 - nibble) >> 8) & 7));
 }
-
-template <NibbleOrder Order>
-inline constexpr auto kPairs = MakePairs<Order>();
 
 template <NibbleOrder Order>
 inline std::uint8_t PairValue(const char* pair) noexcept {
@@ -83,7 +68,13 @@ void HexDigits(const std::uint8_t* bytes, std::size_t n, char* text) noexcept {
                      DigitsOf(_mm_unpackhi_epi8(a, b)));
   }
 #endif
-  for (; i < n; ++i) std::memcpy(text + 2 * i, kPairs<Order>[bytes[i]].data(), 2);
+  // The bytes after the last whole 16 by the same arithmetic as the vector
+  // code (no table: the bytes may be secret).
+  for (; i < n; ++i) {
+    const char hi = DigitOf(bytes[i] >> 4), lo = DigitOf(bytes[i] & 15);
+    text[2 * i] = Order == NibbleOrder::kHighFirst ? hi : lo;
+    text[2 * i + 1] = Order == NibbleOrder::kHighFirst ? lo : hi;
+  }
 }
 
 template <NibbleOrder Order>
