@@ -1,5 +1,9 @@
 #include "bignum/montgomery.h"
 
+#if defined(__x86_64__) && defined(__clang__)
+#include <cpuid.h>
+#endif
+
 namespace velt {
 
 namespace {
@@ -78,7 +82,11 @@ void ReadEntry(Limb* r, const Limb* table, std::size_t entries, std::size_t n,
 }
 
 bool HasAdx() noexcept {
-#if defined(__x86_64__) && !defined(VELT_LIMB32)
+#if defined(__x86_64__) && !defined(VELT_LIMB32) && defined(__clang__)
+  // Clang's feature strings lack "adx": CPUID leaf 7 (EBX bit 8 BMI2, bit 19 ADX).
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));
+#elif defined(__x86_64__) && !defined(VELT_LIMB32)
   return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
 #else
   return false;
