@@ -24,16 +24,6 @@ void SelectLimbs(Limb* r, Limb mask, const Limb* a, const Limb* b, std::size_t n
   for (std::size_t i = 0; i < n; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
 }
 
-// a = 2a mod m for a < m. Only for the public constants of the set-up.
-void DoubleModulo(const Montgomery& mont, Limb* a, Limb* scratch) noexcept {
-  const std::size_t n = mont.n;
-  const Limb carry = a[n - 1] >> (kLimbBits - 1);
-  for (std::size_t i = n - 1; i > 0; --i) a[i] = (a[i] << 1) | (a[i - 1] >> (kLimbBits - 1));
-  a[0] <<= 1;
-  const Limb borrow = SubtractLimbs(scratch, a, mont.m, n);
-  SelectLimbs(a, LimbMask(carry | (borrow ^ 1)), scratch, a, n);
-}
-
 // r = t / R mod m for the 2n-limb t below m R: one multiple of m per low limb
 // clears it, then one subtraction of m by masks. t is overwritten.
 void Reduce(const Montgomery& mont, Limb* r, Limb* t) noexcept {
@@ -49,6 +39,11 @@ void Reduce(const Montgomery& mont, Limb* r, Limb* t) noexcept {
   // The value is t[n..2n) + top R, below 2m.
   const Limb borrow = SubtractLimbs(t, t + n, mont.m, n);
   SelectLimbs(r, LimbMask(top | (borrow ^ 1)), t, t + n, n);
+}
+
+// a = 2a mod m for a < m.
+void DoubleModulo(const Montgomery& mont, Limb* a, Limb* scratch) noexcept {
+  AddModulo(mont, a, a, a, scratch);
 }
 
 void ZeroLimbs(Limb* r, std::size_t n) noexcept {
@@ -91,6 +86,88 @@ bool HasAdx() noexcept {
 #else
   return false;
 #endif
+}
+
+// Products of a few limbs, unrolled for their count: at these widths the
+// calls and loop control of the row kernels cost more than the products.
+template <std::size_t N>
+void ReduceFixed(const Montgomery& mont, Limb* r, Limb* t) noexcept {
+  Limb top = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < N; ++i) {
+    const Limb q = t[i] * mont.m_inverse;
+    Limb c = 0;
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) {
+      const WideLimb p = static_cast<WideLimb>(q) * mont.m[j] + t[i + j] + c;
+      t[i + j] = LowLimb(p);
+      c = HighLimb(p);
+    }
+    const WideLimb s = static_cast<WideLimb>(t[i + N]) + c + top;
+    t[i + N] = LowLimb(s);
+    top = HighLimb(s);
+  }
+  Limb borrow = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < N; ++i) {
+    const WideLimb d = static_cast<WideLimb>(t[N + i]) - mont.m[i] - borrow;
+    t[i] = LowLimb(d);
+    borrow = HighLimb(d) & 1;
+  }
+  const Limb mask = LimbMask(top | (borrow ^ 1));
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < N; ++i) r[i] = (t[i] & mask) | (t[N + i] & ~mask);
+}
+
+template <std::size_t N>
+void MultiplyFixed(const Montgomery& mont, Limb* r, const Limb* a, const Limb* b,
+                   Limb* t) noexcept {
+#pragma GCC unroll 16
+  for (std::size_t i = 0; i < 2 * N; ++i) t[i] = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < N; ++i) {
+    Limb c = 0;
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) {
+      const WideLimb p = static_cast<WideLimb>(a[i]) * b[j] + t[i + j] + c;
+      t[i + j] = LowLimb(p);
+      c = HighLimb(p);
+    }
+    t[i + N] = c;
+  }
+  ReduceFixed<N>(mont, r, t);
+}
+
+template <std::size_t N>
+void SquareFixed(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexcept {
+#pragma GCC unroll 16
+  for (std::size_t i = 0; i < 2 * N; ++i) t[i] = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    Limb c = 0;
+#pragma GCC unroll 8
+    for (std::size_t j = i + 1; j < N; ++j) {
+      const WideLimb p = static_cast<WideLimb>(a[i]) * a[j] + t[i + j] + c;
+      t[i + j] = LowLimb(p);
+      c = HighLimb(p);
+    }
+    t[i + N] = c;
+  }
+  Limb shifted_out = 0, carry = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < N; ++i) {
+    const Limb lo = t[2 * i], hi = t[2 * i + 1];
+    const Limb lo2 = static_cast<Limb>((lo << 1) | shifted_out);
+    const Limb hi2 = static_cast<Limb>((hi << 1) | (lo >> (kLimbBits - 1)));
+    shifted_out = hi >> (kLimbBits - 1);
+    const WideLimb square = static_cast<WideLimb>(a[i]) * a[i];
+    const WideLimb s0 = static_cast<WideLimb>(lo2) + LowLimb(square) + carry;
+    const WideLimb s1 = static_cast<WideLimb>(hi2) + HighLimb(square) + HighLimb(s0);
+    t[2 * i] = LowLimb(s0);
+    t[2 * i + 1] = LowLimb(s1);
+    carry = HighLimb(s1);
+  }
+  ReduceFixed<N>(mont, r, t);
 }
 
 }  // namespace
@@ -183,6 +260,25 @@ bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t 
   return true;
 }
 
+void AddModulo(const Montgomery& mont, Limb* r, const Limb* a, const Limb* b,
+               Limb* scratch) noexcept {
+  const std::size_t n = mont.n;
+  Limb carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const WideLimb s = static_cast<WideLimb>(a[i]) + b[i] + carry;
+    r[i] = LowLimb(s);
+    carry = HighLimb(s);
+  }
+  const Limb borrow = SubtractLimbs(scratch, r, mont.m, n);
+  SelectLimbs(r, LimbMask(carry | (borrow ^ 1)), scratch, r, n);
+}
+
+Limb EqualLimbs(const Limb* a, const Limb* b, std::size_t n) noexcept {
+  Limb difference = 0;
+  for (std::size_t i = 0; i < n; ++i) difference |= a[i] ^ b[i];
+  return LimbZeroMask(difference);
+}
+
 Limb GreaterThanModulus(const Montgomery& mont, const Limb* a) noexcept {
   Limb borrow = 0;  // of m - a
   for (std::size_t i = 0; i < mont.n; ++i) {
@@ -195,6 +291,18 @@ Limb GreaterThanModulus(const Montgomery& mont, const Limb* a) noexcept {
 void MontgomeryMultiply(const Montgomery& mont, Limb* r, const Limb* a, const Limb* b,
                         Limb* t) noexcept {
   const std::size_t n = mont.n;
+  switch (n) {
+    case 2:
+      return MultiplyFixed<2>(mont, r, a, b, t);
+    case 4:
+      return MultiplyFixed<4>(mont, r, a, b, t);
+    case 6:
+      return MultiplyFixed<6>(mont, r, a, b, t);
+    case 8:
+      return MultiplyFixed<8>(mont, r, a, b, t);
+    default:
+      break;
+  }
   ZeroLimbs(t, 2 * n + 1);
   for (std::size_t i = 0; i < n; ++i) t[i + n] = mont.row(t + i, b, n, a[i]);
   Reduce(mont, r, t);
@@ -202,6 +310,18 @@ void MontgomeryMultiply(const Montgomery& mont, Limb* r, const Limb* a, const Li
 
 void MontgomerySquare(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexcept {
   const std::size_t n = mont.n;
+  switch (n) {
+    case 2:
+      return SquareFixed<2>(mont, r, a, t);
+    case 4:
+      return SquareFixed<4>(mont, r, a, t);
+    case 6:
+      return SquareFixed<6>(mont, r, a, t);
+    case 8:
+      return SquareFixed<8>(mont, r, a, t);
+    default:
+      break;
+  }
   ZeroLimbs(t, 2 * n + 1);
   // The products a[i] a[j] with i < j, once each.
   for (std::size_t i = 0; i + 1 < n; ++i) {

@@ -52,6 +52,14 @@ bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t 
 // All ones when a > m, else zero (a has n limbs).
 Limb GreaterThanModulus(const Montgomery& mont, const Limb* a) noexcept;
 
+// r = a + b mod m, for a and b below m; r may be a or b. `scratch` holds n
+// limbs.
+void AddModulo(const Montgomery& mont, Limb* r, const Limb* a, const Limb* b,
+               Limb* scratch) noexcept;
+
+// All ones when a and b (n limbs) are equal, else zero.
+Limb EqualLimbs(const Limb* a, const Limb* b, std::size_t n) noexcept;
+
 // Limbs of scratch that the products need: 2n + 1.
 constexpr std::size_t MontgomeryProductScratch(std::size_t n) noexcept {
   return 2 * n + 1;

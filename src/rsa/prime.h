@@ -33,6 +33,17 @@ constexpr std::array<std::uint16_t, kSmallPrimeCount> MakeSmallPrimes() noexcept
 // 2, 3, 5, ..., 1619.
 inline constexpr std::array<std::uint16_t, kSmallPrimeCount> kSmallPrimes = MakeSmallPrimes();
 
+// True when one of the small primes divides the value of `size` big-endian
+// bytes; every remainder is computed, with no branch on the value (only the
+// verdict is public).
+bool DivisibleBySmallPrime(const std::uint8_t* be, std::size_t size) noexcept;
+
+// The decision below for a candidate above the largest small prime, given as
+// `size` big-endian bytes (odd, its top byte not zero): trial division, then
+// Miller-Rabin. For a candidate that is declared prime nothing branches on
+// its value; a composite may be declared so early.
+bool CandidateIsProbablePrime(const std::uint8_t* be, std::size_t size) noexcept;
+
 // Decides, in this order: a value equal to one of the small primes is prime;
 // a value divisible by one of them is composite; otherwise Miller-Rabin with
 // the bases 2, 3, 5, 7, 11, 13, 17, 19 declares it composite at the first base

@@ -102,9 +102,9 @@ TEST(FixedMillerRabin, DeclinesWhatItDoesNotCover) {
     bool passed = true;
     EXPECT_EQ(velt::FixedMillerRabin(value.get(), c.base, 1, passed), c.covered) << c.why;
   }
-  // Wider than 2048 bits goes to LibTomMath.
+  // Wider than 4096 bits goes to LibTomMath.
   velt::BigInt wide;
-  ASSERT_EQ(mp_2expt(wide.get(), 2048), MP_OKAY);
+  ASSERT_EQ(mp_2expt(wide.get(), 4096), MP_OKAY);
   ASSERT_EQ(mp_add_d(wide.get(), 1, wide.get()), MP_OKAY);
   bool passed = true;
   EXPECT_FALSE(velt::FixedMillerRabin(wide.get(), &two, 1, passed));
