@@ -37,11 +37,6 @@ struct PrimeRuns {
   std::size_t count = 0;
 };
 
-// floor(2^64 / d) for d >= 2 that is no power of 2: floor((2^64 - 1) / d).
-constexpr std::uint64_t Reciprocal(std::uint64_t d) noexcept {
-  return ~std::uint64_t{0} / d;
-}
-
 constexpr PrimeRuns MakePrimeRuns() {
   PrimeRuns r;
   std::size_t i = 0;
@@ -54,7 +49,7 @@ constexpr PrimeRuns MakePrimeRuns() {
       ++i;
     }
     run.product = static_cast<std::uint32_t>(product);
-    run.reciprocal = Reciprocal(product);
+    run.reciprocal = SmallReciprocal(product);
     r.runs[r.count++] = run;
   }
   return r;
@@ -64,7 +59,7 @@ constexpr PrimeRuns kPrimeRuns = MakePrimeRuns();
 
 constexpr std::array<std::uint64_t, kSmallPrimeCount> MakePrimeReciprocals() {
   std::array<std::uint64_t, kSmallPrimeCount> r{};
-  for (std::size_t i = 0; i < kSmallPrimeCount; ++i) r[i] = Reciprocal(kSmallPrimes[i]);
+  for (std::size_t i = 0; i < kSmallPrimeCount; ++i) r[i] = SmallReciprocal(kSmallPrimes[i]);
   return r;
 }
 
@@ -83,16 +78,29 @@ std::uint64_t MulHigh64(std::uint64_t a, std::uint64_t b) noexcept {
   return a1 * b1 + (mid1 >> 32) + (mid2 >> 32) + (middle >> 32);
 }
 
-// x mod d for d below 2^32 with its reciprocal: the estimate of the quotient
-// is short by at most one, which one masked subtraction mends.
-std::uint32_t Remainder(std::uint64_t x, std::uint32_t d, std::uint64_t reciprocal) noexcept {
+}  // namespace
+
+// The estimate of the quotient is short by at most one, which one masked
+// subtraction mends.
+std::uint32_t SmallRemainder(std::uint64_t x, std::uint32_t d, std::uint64_t reciprocal) noexcept {
   const std::uint64_t r = x - MulHigh64(x, reciprocal) * d;  // below 2d
   const std::uint64_t less = r - d;
   const std::uint64_t keep = 0 - (less >> 63);  // all ones when r < d
   return static_cast<std::uint32_t>((r & keep) | (less & ~keep));
 }
 
-}  // namespace
+std::uint32_t BytesRemainder(const std::uint8_t* be, std::size_t size, std::uint32_t d) noexcept {
+  const std::uint64_t reciprocal = SmallReciprocal(d);
+  std::uint32_t r = 0;
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t piece = at == 0 && size % 4 != 0 ? size % 4 : 4;
+    std::uint32_t chunk = 0;
+    for (std::size_t k = 0; k < piece; ++k) chunk = (chunk << 8) | be[at + k];
+    at += piece;
+    r = SmallRemainder((std::uint64_t{r} << (8 * piece)) | chunk, d, reciprocal);
+  }
+  return r;
+}
 
 bool DivisibleBySmallPrime(const std::uint8_t* be, std::size_t size) noexcept {
   std::uint32_t remainders[kMaxRuns] = {};
@@ -106,14 +114,14 @@ bool DivisibleBySmallPrime(const std::uint8_t* be, std::size_t size) noexcept {
     for (std::size_t r = 0; r < kPrimeRuns.count; ++r) {
       const PrimeRun& run = kPrimeRuns.runs[r];
       const std::uint64_t x = (std::uint64_t{remainders[r]} << (8 * piece)) | chunk;
-      remainders[r] = Remainder(x, run.product, run.reciprocal);
+      remainders[r] = SmallRemainder(x, run.product, run.reciprocal);
     }
   }
   std::uint32_t divisible = 0;
   for (std::size_t r = 0; r < kPrimeRuns.count; ++r) {
     const PrimeRun& run = kPrimeRuns.runs[r];
     for (std::size_t k = run.first; k < std::size_t{run.first} + run.count; ++k) {
-      const std::uint32_t m = Remainder(remainders[r], kSmallPrimes[k], kPrimeReciprocals[k]);
+      const std::uint32_t m = SmallRemainder(remainders[r], kSmallPrimes[k], kPrimeReciprocals[k]);
       divisible |= ((m | (0u - m)) >> 31) ^ 1;
     }
   }
@@ -161,13 +169,10 @@ CryptStatus IsProbablePrime(const BigInt& value, bool& prime) noexcept {
   return STATUS_OK;
 }
 
-CryptStatus RandomPrime(const char* seed, std::int32_t length, RandomSource source,
-                        BigInt& prime) noexcept {
+CryptStatus RandomPrimeBytes(const char* seed, std::int32_t length, RandomSource source,
+                             std::uint8_t* prime) noexcept {
   if (length < 2 || length > 512) return STATUS_BAD_SIZE;
   const auto size = static_cast<std::uint32_t>(length);
-  WipedBuffer candidate(size);
-  if (!candidate.ok()) return STATUS_NO_MEMORY;
-  std::memset(candidate.data(), 0, size);
 
   // The generator's seed text for every draw: the fixed seed, then the fresh
   // bytes in hexadecimal, then a NUL.
@@ -182,16 +187,24 @@ CryptStatus RandomPrime(const char* seed, std::int32_t length, RandomSource sour
     if (drawn) HexEncode(fresh, sizeof fresh, draw_seed.chars() + seed_length);
     SecureWipe(fresh, sizeof fresh);
     if (!drawn) return STATUS_INVALID_VALUE;
-    VELT_TRY(RandomBytes(draw_seed.chars(), size, candidate.data()));
+    VELT_TRY(RandomBytes(draw_seed.chars(), size, prime));
 
-    candidate.data()[0] |= 0xC0;
-    candidate.data()[size - 1] |= 0x01;
+    prime[0] |= 0xC0;
+    prime[size - 1] |= 0x01;
     // Above 1619 (two top bits set, at least two bytes): the small primes
     // only divide it or not.
-    if (CandidateIsProbablePrime(candidate.data(), size)) {
-      return ReadBigEndian(prime, candidate.data(), size);
-    }
+    if (CandidateIsProbablePrime(prime, size)) return STATUS_OK;
   }
+}
+
+CryptStatus RandomPrime(const char* seed, std::int32_t length, RandomSource source,
+                        BigInt& prime) noexcept {
+  if (length < 2 || length > 512) return STATUS_BAD_SIZE;
+  const auto size = static_cast<std::uint32_t>(length);
+  WipedBuffer candidate(size);
+  if (!candidate.ok()) return STATUS_NO_MEMORY;
+  VELT_TRY(RandomPrimeBytes(seed, length, source, candidate.data()));
+  return ReadBigEndian(prime, candidate.data(), size);
 }
 
 }  // namespace velt

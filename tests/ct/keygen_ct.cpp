@@ -8,6 +8,7 @@
 #include "interface/hex.h"
 #include "rsa/bigint.h"
 #include "rsa/prime.h"
+#include "rsa/private_exponent.h"
 #include "support/system_random.h"
 
 namespace {
@@ -40,6 +41,25 @@ void PrimeTest(std::int32_t length) {
   Expect(prime, "a prime is declared prime");
 }
 
+// d and n from known p and q (both drawn again until p - 1 and q - 1 are
+// prime to 65537, as key generation does).
+void Exponent(std::int32_t length) {
+  std::vector<std::uint8_t> p, q;
+  do p = Prime(length);
+  while (velt::BytesRemainder(p.data(), p.size(), 65537) == 1);
+  do q = Prime(length);
+  while (velt::BytesRemainder(q.data(), q.size(), 65537) == 1);
+  SecretPrime(p.data(), p.size());
+  SecretPrime(q.data(), q.size());
+  std::vector<std::uint8_t> d(2 * p.size()), n(2 * p.size());
+  const std::uint32_t p_mod_e = velt::BytesRemainder(p.data(), p.size(), 65537);
+  velt::PrivateExponent(p.data(), q.data(), p.size(), d.data());
+  velt::ModulusOf(p.data(), q.data(), p.size(), n.data());
+  Public(&p_mod_e, sizeof p_mod_e);
+  Public(d.data(), d.size());
+  Public(n.data(), n.size());
+}
+
 void HexOfSecret() {
   std::uint8_t d[61];
   for (std::size_t i = 0; i < sizeof d; ++i) d[i] = static_cast<std::uint8_t>(i * 91 + 5);
@@ -55,6 +75,9 @@ int main() {
   PrimeTest(8);
   PrimeTest(64);
   PrimeTest(128);
+  Exponent(8);
+  Exponent(64);
+  Exponent(128);
   HexOfSecret();
   return 0;
 }
