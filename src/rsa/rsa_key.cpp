@@ -82,6 +82,16 @@ CryptStatus ToHexText(const std::uint8_t* bytes, std::size_t length, WipedBuffer
 
 }  // namespace
 
+// Since e is prime, gcd(p - 1, e) = 1 exactly when e does not divide p - 1,
+// that is when p mod e is not 1; the remainder is computed without a branch
+// and only the verdict is public.
+bool UsablePrime(const std::uint8_t* prime, std::size_t size) noexcept {
+  const std::uint32_t r = BytesRemainder(prime, size, kPublicExponent);
+  std::uint32_t usable = ((r ^ 1u) | (0u - (r ^ 1u))) >> 31;  // r is not 1
+  Declassify(usable);
+  return usable != 0;
+}
+
 CryptStatus RSAGenerateKey(std::int32_t index, RandomSource source, RSAKeyParts& key) noexcept {
   if (index < 0 || index > 5) return STATUS_BAD_SIZE;
   VELT_TRY(Initialised(key.p, key.q, key.n, key.d));
