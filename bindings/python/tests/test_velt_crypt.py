@@ -108,6 +108,24 @@ class Base64AndDigests(unittest.TestCase):
         with self.assertRaises(VeltCryptError) as caught:
             velt_crypt.aes_encrypt(b"text", b"k\0ey")
         self.assertEqual(caught.exception.status, velt_crypt.STATUS_BAD_CHARACTER)
+        self.assertEqual(caught.exception.message, "the text holds a zero byte")
+        self.assertIn("the text holds a zero byte", str(caught.exception))
+
+    def test_wrong_types_raise_type_error(self):
+        # bytes(123) would be 123 zero bytes: no argument is converted on a guess.
+        cases = [
+            (velt_crypt.aes_encrypt, (123, b"k")),
+            (velt_crypt.aes_decrypt, (b"00" * 16, None)),
+            (velt_crypt.md5, ([1, 2, 3],)),
+            (velt_crypt.base64_decode, (4.0,)),
+            (velt_crypt.rsa_encrypt, (b"text", 0x1234)),
+            (velt_crypt.rsa_make_key, ("3",)),
+            (velt_crypt.rsa_make_key, (True,)),
+        ]
+        for function, args in cases:
+            with self.subTest(function=function.__name__, args=args):
+                with self.assertRaises(TypeError):
+                    function(*args)
 
 
 class RSA(unittest.TestCase):
