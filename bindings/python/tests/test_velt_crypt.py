@@ -6,6 +6,7 @@ import hashlib
 import os
 import pathlib
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -65,6 +66,39 @@ class BlockCiphers(unittest.TestCase):
     def test_str_is_taken_as_utf8(self):
         self.assertEqual(velt_crypt.aes_encrypt("café", "k"),
                          velt_crypt.aes_encrypt("café".encode(), b"k"))
+
+
+KNOWN_ANSWERS = pathlib.Path(__file__).resolve().parents[3] / "tests" / "hosts" / "known_answers.tsv"
+FUNCTIONS = {
+    "AESEncrypt": velt_crypt.aes_encrypt, "AESDecrypt": velt_crypt.aes_decrypt,
+    "DESEncrypt": velt_crypt.des_encrypt, "DESDecrypt": velt_crypt.des_decrypt,
+    "BlowFishEncrypt": velt_crypt.blowfish_encrypt, "BlowFishDecrypt": velt_crypt.blowfish_decrypt,
+    "Base64Encode": velt_crypt.base64_encode, "Base64Decode": velt_crypt.base64_decode,
+    "MD5Encrypt": velt_crypt.md5, "SHAEncrypt": velt_crypt.sha512,
+    "RSAEncrypt": velt_crypt.rsa_encrypt, "RSADecrypt": velt_crypt.rsa_decrypt,
+}
+
+
+def unescape(field):
+    """A field of known_answers.tsv as bytes: \\xNN is the byte NN."""
+    return re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]),
+                  field.encode())
+
+
+class KnownAnswers(unittest.TestCase):
+    def test_the_hosts_table(self):
+        rows = [line.split("\t") for line in KNOWN_ANSWERS.read_text().splitlines()
+                if line and not line.startswith("#")]
+        self.assertGreater(len(rows), 20)
+        for name, want, *args in rows:
+            with self.subTest(function=name, args=args):
+                call = lambda: FUNCTIONS[name](*map(unescape, args))  # noqa: E731
+                if want.startswith("!"):
+                    with self.assertRaises(VeltCryptError) as caught:
+                        call()
+                    self.assertEqual(caught.exception.name, want[1:])
+                else:
+                    self.assertEqual(call(), unescape(want))
 
 
 class Base64AndDigests(unittest.TestCase):
