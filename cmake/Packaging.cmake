@@ -5,8 +5,15 @@
 #   velt-crypt         the command-line tool and its manual page (tool)
 # The Python module (component python) is installed by cmake --install only;
 # pip installs it from bindings/python.
-install(FILES LICENSE README.md CHANGELOG.md SECURITY.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
+foreach(package runtime:libvelt-crypt1 dev:libvelt-crypt-dev tool:velt-crypt)
+  string(REPLACE ":" ";" package ${package})
+  list(GET package 0 component)
+  list(GET package 1 name)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} RENAME copyright
+          COMPONENT ${component})
+endforeach()
+install(FILES README.md CHANGELOG.md SECURITY.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libvelt-crypt-dev COMPONENT dev)
 
 if(NOT WIN32)
   # The module, and where it finds the library installed with it.
@@ -19,39 +26,43 @@ if(NOT WIN32)
   set(VELT_PYTHON_DIR "${VELT_PYTHON_DEFAULT}" CACHE PATH "Where cmake --install puts the Python module, under the prefix")
   file(RELATIVE_PATH VELT_PYTHON_LIBRARY "/${VELT_PYTHON_DIR}/velt_crypt"
        "/${CMAKE_INSTALL_LIBDIR}/libVelt_Crypt.so.${PROJECT_VERSION_MAJOR}")
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/python/_installed.py CONTENT
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/python/_location.py CONTENT
        "# Written by cmake --install: the library, relative to this package.\nLIBRARY = \"${VELT_PYTHON_LIBRARY}\"\n")
-  install(FILES bindings/python/velt_crypt/__init__.py ${PROJECT_BINARY_DIR}/python/_installed.py
+  install(FILES bindings/python/velt_crypt/__init__.py ${PROJECT_BINARY_DIR}/python/_location.py
           DESTINATION ${VELT_PYTHON_DIR}/velt_crypt COMPONENT python)
 endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velt-crypt)
 set(CPACK_PACKAGE_VENDOR "The Velt_Crypt developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "classic cryptography over NUL-terminated texts")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Velt_Crypt developers <velt-crypt@localhost>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime dev tool)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The tool's dependency on the library comes from the library's own shlibs file.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# dpkg-shlibdeps finds the tool's library in the build tree; the dependency
+# on its package is stated below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvelt-crypt1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Velt_Crypt shared library
- AES-128, a DES variant and Blowfish text encryption with hexadecimal output,
- Base64, MD5 and SHA-512 digests, and RSA key generation and OAEP-style
- encryption, through thirteen C functions over NUL-terminated texts.")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "classic cryptography over NUL-terminated texts (shared library)
+AES-128, a DES variant and Blowfish text encryption with hexadecimal output,
+Base64, MD5 and SHA-512 digests, and RSA key generation and OAEP-style
+encryption, through thirteen C functions over NUL-terminated texts.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvelt-crypt-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libvelt-crypt1 (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_DEV_DESCRIPTION "Velt_Crypt development files
- The C header with the output-size helpers, the header-only C++ interface,
- the pkg-config file velt-crypt.pc and the CMake package VeltCrypt.")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "classic cryptography over NUL-terminated texts (development files)
+The C header with the output-size helpers and version macros, the
+header-only C++ interface (C++17), the pkg-config file velt-crypt.pc and
+the CMake package VeltCrypt.")
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME velt-crypt)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOL_DESCRIPTION "Velt_Crypt command-line tool
- velt-crypt runs every operation of the Velt_Crypt library from a shell.")
+set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libvelt-crypt1 (>= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "classic cryptography over texts from a shell
+velt-crypt runs every operation of the Velt_Crypt library on a text from its
+command line or standard input; see velt-crypt(1).")
 include(CPack)

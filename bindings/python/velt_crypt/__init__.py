@@ -83,14 +83,14 @@ _NAMES = ("libVelt_Crypt.so.1", "libVelt_Crypt.so", "libVelt_Crypt.1.dylib",
           "libVelt_Crypt.dylib", "Velt_Crypt.dll")
 
 
-def _installed():
+def _installed_library():
     """The library installed beside this package by `cmake --install`, which
-    writes its place relative to the package into _installed.py."""
+    writes its place relative to the package into _location.py."""
     try:
-        from . import _installed as installed  # pylint: disable=import-outside-toplevel
+        from . import _location  # pylint: disable=import-outside-toplevel
     except ImportError:
         return None
-    path = pathlib.Path(__file__).resolve().parent / installed.LIBRARY
+    path = pathlib.Path(__file__).resolve().parent / _location.LIBRARY
     return str(path) if path.exists() else None
 
 
@@ -102,7 +102,7 @@ def _find():
     for name in _NAMES:
         if (here / name).exists():
             return str(here / name)
-    return _installed() or ctypes.util.find_library("Velt_Crypt") or (
+    return _installed_library() or ctypes.util.find_library("Velt_Crypt") or (
         "Velt_Crypt.dll" if os.name == "nt" else _NAMES[0])
 
 
