@@ -6,14 +6,8 @@
 # Usage: debian_test.sh BUILD_DIR CONSUMER_SOURCE_DIR C_COMPILER VERSION
 set -uo pipefail
 BUILD="$1" CONSUMER="$2" CC="$3" VERSION="$4"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/checks.sh"
 ROOT="$WORK/root"
-passed=0 failed=0
-check() { # WHAT COMMAND...
-  local what="$1"; shift
-  if "$@" >"$WORK/log" 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; cat "$WORK/log"; fi
-}
 field() { dpkg-deb -f "$1" "$2"; }
 
 if ! cpack -G DEB -B "$WORK/pkg" --config "$BUILD/CPackConfig.cmake" >"$WORK/log" 2>&1; then
@@ -59,5 +53,4 @@ check "configure with find_package" cmake -S "$CONSUMER" -B "$WORK/consumer" -DC
 check "build with find_package" cmake --build "$WORK/consumer"
 check "run the C++ find_package build" "$WORK/consumer/consumer_cpp"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -5,14 +5,8 @@
 # Usage: install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR C_COMPILER
 set -uo pipefail
 BUILD="$1" CONSUMER="$2" CC="$3"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/checks.sh"
 PREFIX="$WORK/prefix"
-passed=0 failed=0
-check() { # WHAT COMMAND...
-  local what="$1"; shift
-  if "$@" >"$WORK/log" 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; cat "$WORK/log"; fi
-}
 
 check "cmake --install" cmake --install "$BUILD" --prefix "$PREFIX"
 LIB="$(dirname "$(find "$PREFIX" -name 'libVelt_Crypt.so.*.*.*' | head -n1)")"
@@ -56,5 +50,4 @@ check "build with find_package" cmake --build "$WORK/consumer"
 check "run the C find_package build" "$WORK/consumer/consumer_c"
 check "run the C++ find_package build" "$WORK/consumer/consumer_cpp"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -5,6 +5,7 @@ The name, version and description are read from pyproject.toml."""
 
 import base64
 import hashlib
+import io
 import pathlib
 import re
 import tarfile
@@ -80,4 +81,8 @@ def build_sdist(sdist_directory, config_settings=None):
     with tarfile.open(pathlib.Path(sdist_directory) / f"{base}.tar.gz", "w:gz") as tar:
         for path in sources + _files():
             tar.add(path, arcname=f"{base}/{path.relative_to(ROOT).as_posix()}")
+        info = tarfile.TarInfo(f"{base}/PKG-INFO")
+        metadata = _metadata().encode()
+        info.size = len(metadata)
+        tar.addfile(info, io.BytesIO(metadata))
     return f"{base}.tar.gz"
