@@ -5,6 +5,22 @@
 #   velt-crypt         the command-line tool and its manual page (tool)
 # The Python module (component python) is installed by cmake --install only;
 # pip installs it from bindings/python.
+# Every file that states the version states the header's.
+foreach(stated "bindings/python/pyproject.toml|version = \"([0-9.]+)\""
+               "bindings/python/velt_crypt/__init__.py|__version__ = \"([0-9.]+)\""
+               "bindings/node/package.json|\"version\": \"([0-9.]+)\""
+               "tools/velt-crypt/velt-crypt.1|\"Velt_Crypt ([0-9.]+)\""
+               "CHANGELOG.md|## \\[([0-9.]+)\\]")
+  string(REPLACE "|" ";" stated "${stated}")
+  list(GET stated 0 file)
+  list(GET stated 1 pattern)
+  file(READ ${PROJECT_SOURCE_DIR}/${file} content)
+  string(REGEX MATCH "${pattern}" found "${content}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "${file} states version '${CMAKE_MATCH_1}', the header ${PROJECT_VERSION}")
+  endif()
+endforeach()
+
 foreach(package runtime:libvelt-crypt1 dev:libvelt-crypt-dev tool:velt-crypt)
   string(REPLACE ":" ";" package ${package})
   list(GET package 0 component)
