@@ -65,14 +65,25 @@ unsigned WindowAt(const std::uint8_t* be, std::size_t size, std::size_t at,
   return v;
 }
 
-// r = table[index], reading every entry.
+// r = table[index], reading every entry; 16 bytes at a time (the compiler's
+// vector type: SSE2 registers on x86) over the whole limbs of two.
 void ReadEntry(Limb* r, const Limb* table, std::size_t entries, std::size_t n,
                unsigned index) noexcept {
+  typedef Limb Pair __attribute__((vector_size(2 * sizeof(Limb))));
+  const std::size_t pairs = n / 2;
   ZeroLimbs(r, n);
   for (std::size_t e = 0; e < entries; ++e) {
     const Limb mask = LimbZeroMask(static_cast<Limb>(e ^ index));
+    const Pair masks = {mask, mask};
     const Limb* entry = table + e * n;
-    for (std::size_t i = 0; i < n; ++i) r[i] |= entry[i] & mask;
+    for (std::size_t i = 0; i < pairs; ++i) {
+      Pair a, b;
+      __builtin_memcpy(&a, entry + 2 * i, sizeof a);
+      __builtin_memcpy(&b, r + 2 * i, sizeof b);
+      b |= a & masks;
+      __builtin_memcpy(r + 2 * i, &b, sizeof b);
+    }
+    if (n % 2 != 0) r[n - 1] |= entry[n - 1] & mask;
   }
 }
 
@@ -346,7 +357,8 @@ void MontgomerySquare(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) n
 }
 
 unsigned PowerWindowBits(std::size_t n) noexcept {
-  return n * kLimbBits >= 1024 ? 5 : 4;
+  const std::size_t bits = n * kLimbBits;
+  return bits >= 3072 ? 6 : bits >= 1024 ? 5 : 4;
 }
 
 std::size_t ModularPowerScratch(std::size_t n) noexcept {
