@@ -6,9 +6,6 @@
 
 namespace velt {
 
-namespace {
-
-// r = a - b over n limbs; returns the borrow out (0 or 1).
 Limb SubtractLimbs(Limb* r, const Limb* a, const Limb* b, std::size_t n) noexcept {
   Limb borrow = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -19,10 +16,11 @@ Limb SubtractLimbs(Limb* r, const Limb* a, const Limb* b, std::size_t n) noexcep
   return borrow;
 }
 
-// r = mask ? a : b, limb by limb.
 void SelectLimbs(Limb* r, Limb mask, const Limb* a, const Limb* b, std::size_t n) noexcept {
   for (std::size_t i = 0; i < n; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
 }
+
+namespace {
 
 // r = t / R mod m for the 2n-limb t below m R: one multiple of m per low limb
 // clears it, then one subtraction of m by masks. t is overwritten.
@@ -99,6 +97,28 @@ bool HasAdx() noexcept {
 #endif
 }
 
+// t = 2t + the squares a[i]^2 on the diagonal, for the 2n-limb sum t of the
+// products a[i] a[j] with i < j (below R^2 / 2, so doubling loses no bit).
+// N fixes the width (the loop then unrolls); 0 takes n.
+template <std::size_t N>
+void DoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) noexcept {
+  if constexpr (N != 0) n = N;
+  Limb shifted_out = 0, carry = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < n; ++i) {
+    const Limb lo = t[2 * i], hi = t[2 * i + 1];
+    const Limb lo2 = static_cast<Limb>((lo << 1) | shifted_out);
+    const Limb hi2 = static_cast<Limb>((hi << 1) | (lo >> (kLimbBits - 1)));
+    shifted_out = hi >> (kLimbBits - 1);
+    const WideLimb square = static_cast<WideLimb>(a[i]) * a[i];
+    const WideLimb s0 = static_cast<WideLimb>(lo2) + LowLimb(square) + carry;
+    const WideLimb s1 = static_cast<WideLimb>(hi2) + HighLimb(square) + HighLimb(s0);
+    t[2 * i] = LowLimb(s0);
+    t[2 * i + 1] = LowLimb(s1);
+    carry = HighLimb(s1);
+  }
+}
+
 // Products of a few limbs, unrolled for their count: at these widths the
 // calls and loop control of the row kernels cost more than the products.
 template <std::size_t N>
@@ -164,20 +184,7 @@ void SquareFixed(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexce
     }
     t[i + N] = c;
   }
-  Limb shifted_out = 0, carry = 0;
-#pragma GCC unroll 8
-  for (std::size_t i = 0; i < N; ++i) {
-    const Limb lo = t[2 * i], hi = t[2 * i + 1];
-    const Limb lo2 = static_cast<Limb>((lo << 1) | shifted_out);
-    const Limb hi2 = static_cast<Limb>((hi << 1) | (lo >> (kLimbBits - 1)));
-    shifted_out = hi >> (kLimbBits - 1);
-    const WideLimb square = static_cast<WideLimb>(a[i]) * a[i];
-    const WideLimb s0 = static_cast<WideLimb>(lo2) + LowLimb(square) + carry;
-    const WideLimb s1 = static_cast<WideLimb>(hi2) + HighLimb(square) + HighLimb(s0);
-    t[2 * i] = LowLimb(s0);
-    t[2 * i + 1] = LowLimb(s1);
-    carry = HighLimb(s1);
-  }
+  DoubleAndAddSquares<N>(t, a, N);
   ReduceFixed<N>(mont, r, t);
 }
 
@@ -340,19 +347,7 @@ void MontgomerySquare(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) n
   }
   // Twice those (the sum is below R^2 / 2, so no bit is lost), plus the
   // squares a[i]^2 on the diagonal.
-  Limb shifted_out = 0, carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Limb lo = t[2 * i], hi = t[2 * i + 1];
-    const Limb lo2 = static_cast<Limb>((lo << 1) | shifted_out);
-    const Limb hi2 = static_cast<Limb>((hi << 1) | (lo >> (kLimbBits - 1)));
-    shifted_out = hi >> (kLimbBits - 1);
-    const WideLimb square = static_cast<WideLimb>(a[i]) * a[i];
-    const WideLimb s0 = static_cast<WideLimb>(lo2) + LowLimb(square) + carry;
-    const WideLimb s1 = static_cast<WideLimb>(hi2) + HighLimb(square) + HighLimb(s0);
-    t[2 * i] = LowLimb(s0);
-    t[2 * i + 1] = LowLimb(s1);
-    carry = HighLimb(s1);
-  }
+  DoubleAndAddSquares<0>(t, a, n);
   Reduce(mont, r, t);
 }
 

@@ -52,6 +52,11 @@ bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t 
 // All ones when a > m, else zero (a has n limbs).
 Limb GreaterThanModulus(const Montgomery& mont, const Limb* a) noexcept;
 
+// r = a - b over n limbs; returns the borrow out (0 or 1).
+Limb SubtractLimbs(Limb* r, const Limb* a, const Limb* b, std::size_t n) noexcept;
+// r = mask ? a : b, limb by limb (mask all ones or zero).
+void SelectLimbs(Limb* r, Limb mask, const Limb* a, const Limb* b, std::size_t n) noexcept;
+
 // r = a + b mod m, for a and b below m; r may be a or b. `scratch` holds n
 // limbs.
 void AddModulo(const Montgomery& mont, Limb* r, const Limb* a, const Limb* b,

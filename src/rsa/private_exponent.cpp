@@ -21,20 +21,6 @@ struct Workspace {
   Limb lambda[2 * kMax + 1];
 };
 
-Limb Subtract(Limb* r, const Limb* a, const Limb* b, std::size_t n) noexcept {
-  Limb borrow = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const WideLimb d = static_cast<WideLimb>(a[i]) - b[i] - borrow;
-    r[i] = LowLimb(d);
-    borrow = HighLimb(d) & 1;
-  }
-  return borrow;
-}
-
-void Select(Limb* r, Limb mask, const Limb* a, const Limb* b, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
-}
-
 // r = a >> s for a public s.
 void ShiftRight(Limb* r, const Limb* a, std::size_t n, std::size_t s) noexcept {
   const std::size_t limbs = s / kLimbBits, bits = s % kLimbBits;
@@ -50,7 +36,7 @@ void ShiftRight(Limb* r, const Limb* a, std::size_t n, std::size_t s) noexcept {
 void ShiftRightSecret(Limb* a, std::size_t n, std::size_t amount, Limb* scratch) noexcept {
   for (std::size_t j = 0; (std::size_t{1} << j) < n * kLimbBits; ++j) {
     ShiftRight(scratch, a, n, std::size_t{1} << j);
-    Select(a, LimbMask(static_cast<Limb>((amount >> j) & 1)), scratch, a, n);
+    SelectLimbs(a, LimbMask(static_cast<Limb>((amount >> j) & 1)), scratch, a, n);
   }
 }
 
@@ -69,12 +55,12 @@ std::size_t TrailingZeros(const Limb* a, std::size_t n) noexcept {
 void OddGcd(Workspace& w, std::size_t n) noexcept {
   for (std::size_t step = 0; step < 2 * n * kLimbBits; ++step) {
     const Limb odd = LimbMask(w.v[0] & 1);
-    const Limb below = LimbMask(Subtract(w.t1, w.v, w.u, n));  // v < u; t1 = v - u
-    Subtract(w.t2, w.u, w.v, n);                               // u - v
+    const Limb below = LimbMask(SubtractLimbs(w.t1, w.v, w.u, n));  // v < u; t1 = v - u
+    SubtractLimbs(w.t2, w.u, w.v, n);                               // u - v
     // The new u: v when odd and below, else u; the new v: |v - u| when odd.
-    Select(w.u, odd & below, w.v, w.u, n);
-    Select(w.t1, below, w.t2, w.t1, n);
-    Select(w.v, odd, w.t1, w.v, n);
+    SelectLimbs(w.u, odd & below, w.v, w.u, n);
+    SelectLimbs(w.t1, below, w.t2, w.t1, n);
+    SelectLimbs(w.v, odd, w.t1, w.v, n);
     ShiftRight(w.v, w.v, n, 1);
   }
 }
