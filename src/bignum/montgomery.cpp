@@ -1,10 +1,22 @@
 #include "bignum/montgomery.h"
 
+#include "bignum/montgomery_adx.h"
+
 #if defined(__x86_64__) && defined(__clang__)
 #include <cpuid.h>
 #endif
 
 namespace velt {
+
+Limb PortableRow(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept {
+  Limb carry = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const WideLimb p = static_cast<WideLimb>(a) * b[j] + t[j] + carry;
+    t[j] = LowLimb(p);
+    carry = HighLimb(p);
+  }
+  return carry;
+}
 
 Limb SubtractLimbs(Limb* r, const Limb* a, const Limb* b, std::size_t n) noexcept {
   Limb borrow = 0;
@@ -24,12 +36,15 @@ namespace {
 
 // r = t / R mod m for the 2n-limb t below m R: one multiple of m per low limb
 // clears it, then one subtraction of m by masks. t is overwritten.
+using Row = Limb (*)(Limb*, const Limb*, std::size_t, Limb) noexcept;
+
+template <Row RowOf>
 void Reduce(const Montgomery& mont, Limb* r, Limb* t) noexcept {
   const std::size_t n = mont.n;
   Limb top = 0;  // what runs past t[i + n], carried into t[i + 1 + n]
   for (std::size_t i = 0; i < n; ++i) {
     const Limb q = t[i] * mont.m_inverse;
-    const Limb c = mont.row(t + i, mont.m, n, q);
+    const Limb c = RowOf(t + i, mont.m, n, q);
     const WideLimb s = static_cast<WideLimb>(t[i + n]) + c + top;
     t[i + n] = LowLimb(s);
     top = HighLimb(s);
@@ -188,17 +203,30 @@ void SquareFixed(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexce
   ReduceFixed<N>(mont, r, t);
 }
 
-}  // namespace
-
-Limb PortableRow(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept {
-  Limb carry = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const WideLimb p = static_cast<WideLimb>(a) * b[j] + t[j] + carry;
-    t[j] = LowLimb(p);
-    carry = HighLimb(p);
-  }
-  return carry;
+// The general products, on the rows of one kernel.
+template <Row RowOf>
+void MultiplyRows(const Montgomery& mont, Limb* r, const Limb* a, const Limb* b, Limb* t) noexcept {
+  const std::size_t n = mont.n;
+  ZeroLimbs(t, 2 * n + 1);
+  for (std::size_t i = 0; i < n; ++i) t[i + n] = RowOf(t + i, b, n, a[i]);
+  Reduce<RowOf>(mont, r, t);
 }
+
+template <Row RowOf>
+void SquareRows(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexcept {
+  const std::size_t n = mont.n;
+  ZeroLimbs(t, 2 * n + 1);
+  // The products a[i] a[j] with i < j, once each.
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    t[i + n] = RowOf(t + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
+  }
+  // Twice those (the sum is below R^2 / 2, so no bit is lost), plus the
+  // squares a[i]^2 on the diagonal.
+  DoubleAndAddSquares<0>(t, a, n);
+  Reduce<RowOf>(mont, r, t);
+}
+
+}  // namespace
 
 bool MontgomeryPathAvailable(MontgomeryPath path) noexcept {
   switch (path) {
@@ -232,11 +260,7 @@ bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t 
   if (!MontgomeryPathAvailable(path)) return false;
   if (path == MontgomeryPath::kAuto)
     path = HasAdx() ? MontgomeryPath::kAdx : MontgomeryPath::kPortable;
-#if defined(__x86_64__) && !defined(VELT_LIMB32)
-  mont.row = path == MontgomeryPath::kAdx ? AdxRow : PortableRow;
-#else
-  mont.row = PortableRow;
-#endif
+  mont.adx = path == MontgomeryPath::kAdx;
   const std::size_t n = LimbsFor(size);
   mont.n = n;
   LimbsFromBytes(mont.m, n, modulus, size);
@@ -321,9 +345,10 @@ void MontgomeryMultiply(const Montgomery& mont, Limb* r, const Limb* a, const Li
     default:
       break;
   }
-  ZeroLimbs(t, 2 * n + 1);
-  for (std::size_t i = 0; i < n; ++i) t[i + n] = mont.row(t + i, b, n, a[i]);
-  Reduce(mont, r, t);
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+  if (mont.adx) return MultiplyRows<AdxRow>(mont, r, a, b, t);
+#endif
+  MultiplyRows<PortableRow>(mont, r, a, b, t);
 }
 
 void MontgomerySquare(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexcept {
@@ -340,15 +365,10 @@ void MontgomerySquare(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) n
     default:
       break;
   }
-  ZeroLimbs(t, 2 * n + 1);
-  // The products a[i] a[j] with i < j, once each.
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    t[i + n] = mont.row(t + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
-  }
-  // Twice those (the sum is below R^2 / 2, so no bit is lost), plus the
-  // squares a[i]^2 on the diagonal.
-  DoubleAndAddSquares<0>(t, a, n);
-  Reduce(mont, r, t);
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+  if (mont.adx) return SquareRows<AdxRow>(mont, r, a, t);
+#endif
+  SquareRows<PortableRow>(mont, r, a, t);
 }
 
 unsigned PowerWindowBits(std::size_t n) noexcept {

@@ -19,9 +19,6 @@ inline constexpr std::size_t kMontgomeryMaxLimbs = kMontgomeryMaxBytes / kLimbBy
 enum class MontgomeryPath { kAuto, kPortable, kAdx };
 bool MontgomeryPathAvailable(MontgomeryPath path) noexcept;
 
-// t[0..n) += a * b[0..n); returns the limb carried out. n >= 1.
-using LimbRow = Limb (*)(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept;
-
 // One odd modulus and its constants. The modulus is public.
 struct Montgomery {
   std::size_t n = 0;              // limbs
@@ -29,7 +26,7 @@ struct Montgomery {
   Limb one[kMontgomeryMaxLimbs];  // R mod m, R = 2^(kLimbBits n): 1 in Montgomery form
   Limb rr[kMontgomeryMaxLimbs];   // R^2 mod m
   Limb m_inverse = 0;             // -1/m mod 2^kLimbBits
-  LimbRow row = nullptr;
+  bool adx = false;               // the rows with MULX and ADX
 };
 
 // The limbs that hold `bytes` bytes.
@@ -92,10 +89,8 @@ void ModularPower(const Montgomery& mont, Limb* r, const Limb* base, const std::
 // MontgomeryProductScratch(n) + n limbs.
 void PowerF4(const Montgomery& mont, Limb* r, const Limb* base, Limb* scratch) noexcept;
 
-// The row kernels, for the tests and the benchmark.
+// The portable row kernel: t[0..n) += a * b[0..n); returns the limb carried
+// out (n >= 1). The ADX one is in bignum/montgomery_adx.h.
 Limb PortableRow(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept;
-#if defined(__x86_64__) && !defined(VELT_LIMB32)
-Limb AdxRow(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept;
-#endif
 
 }  // namespace velt

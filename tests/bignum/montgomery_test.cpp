@@ -2,6 +2,7 @@
 // count, on every path the CPU has: products, squares, exponentiations with
 // random and edge exponents, and the row kernels against each other.
 #include "bignum/montgomery.h"
+#include "bignum/montgomery_adx.h"
 
 #include <gtest/gtest.h>
 #include <tommath.h>

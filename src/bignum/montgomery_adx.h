@@ -3,13 +3,16 @@
 // flag (ADOX), two independent chains: first the limbs beyond whole quads one
 // at a time, then four limbs per turn. The loops are counted with LEA and
 // JRCXZ, which leave both flags alone.
-#include "bignum/montgomery.h"
+#pragma once
+
+#include "bignum/limb.h"
 
 #if defined(__x86_64__) && !defined(VELT_LIMB32)
 
 namespace velt {
 
-Limb AdxRow(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept {
+// t[0..n) += a * b[0..n); returns the limb carried out. Needs BMI2 and ADX.
+inline Limb AdxRow(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept {
   // The limbs beyond whole quads one at a time first, then the quads; both
   // on the same two chains.
   std::size_t rest = n % 4;
