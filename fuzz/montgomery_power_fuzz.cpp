@@ -1,9 +1,11 @@
 // The Montgomery engine's exponentiation against LibTomMath's mp_exptmod.
 // Input: one byte choosing the modulus length (1 to 64 limbs) and the path,
 // then the modulus (made odd), the base and the exponent, the last taking
-// what is left. Every result must be LibTomMath's, on every path.
+// what is left (up to 8 bytes more than the modulus). Every result must be LibTomMath's, on every
+// path.
 #include <tommath.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t k = limbs * velt::kLimbBytes;
   if (size < 1 + 2 * k + 1) return 0;
   std::vector<std::uint8_t> modulus(data + 1, data + 1 + k), base(data + 1 + k, data + 1 + 2 * k);
+  // Exponents up to a few bytes longer than the modulus: longer ones only
+  // repeat the same windows and slow the search down.
   const std::uint8_t* exponent = data + 1 + 2 * k;
-  const std::size_t exponent_size = size - 1 - 2 * k;
+  const std::size_t exponent_size = std::min(size - 1 - 2 * k, k + 8);
   modulus[k - 1] |= 1;
   // The base may be at most the modulus (RSA refuses blocks above it).
   if (std::memcmp(base.data(), modulus.data(), k) > 0) base[0] = 0;
