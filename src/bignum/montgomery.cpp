@@ -222,7 +222,15 @@ void SquareRows(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexcep
   }
   // Twice those (the sum is below R^2 / 2, so no bit is lost), plus the
   // squares a[i]^2 on the diagonal.
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+  if constexpr (RowOf == &AdxRow) {
+    AdxDoubleAndAddSquares(t, a, n);
+  } else {
+    DoubleAndAddSquares<0>(t, a, n);
+  }
+#else
   DoubleAndAddSquares<0>(t, a, n);
+#endif
   Reduce<RowOf>(mont, r, t);
 }
 

@@ -74,6 +74,35 @@ inline Limb AdxRow(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept {
   return carry;
 }
 
+// t = 2t + the squares a[i]^2 on the diagonal, over the 2n limbs of t: the
+// doubling along the carry flag, the squares along the overflow flag.
+inline void AdxDoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) noexcept {
+  Limb lo, hi, x0, x1;
+  __asm__ volatile(
+      "xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+      "1:\n\t"
+      "movq (%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[lo], %[hi]\n\t"
+      "movq (%[t]), %[x0]\n\t"
+      "movq 8(%[t]), %[x1]\n\t"
+      "adcxq %[x0], %[x0]\n\t"
+      "adcxq %[x1], %[x1]\n\t"
+      "adoxq %[lo], %[x0]\n\t"
+      "adoxq %[hi], %[x1]\n\t"
+      "movq %[x0], (%[t])\n\t"
+      "movq %[x1], 8(%[t])\n\t"
+      "leaq 8(%[a]), %[a]\n\t"
+      "leaq 16(%[t]), %[t]\n\t"
+      "leaq -1(%[n]), %[n]\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n\t"
+      "2:\n\t"
+      : [t] "+r"(t), [a] "+r"(a), [n] "+c"(n), [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0),
+        [x1] "=&r"(x1)
+      :
+      : "rdx", "cc", "memory");
+}
+
 }  // namespace velt
 
 #endif
