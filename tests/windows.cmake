@@ -78,7 +78,7 @@ list(FILTER VELT_API_TESTS INCLUDE REGEX "_api_test\\.cpp$")
 set(VELT_CORE_TESTS ${VELT_ALL_TESTS})
 list(FILTER VELT_CORE_TESTS EXCLUDE REGEX "_api_test\\.cpp$")
 
-file(GLOB VELT_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+file(GLOB VELT_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helpers/*.cpp)
 list(FILTER VELT_TEST_SUPPORT EXCLUDE REGEX "alloc_hook\\.cpp$")
 velt_windows_files(VELT_TEST_SUPPORT ${VELT_TEST_SUPPORT})
 
@@ -127,4 +127,4 @@ velt_windows_test(windows_load_by_name velt_load_dll $<TARGET_FILE_NAME:Velt_Cry
 add_test(NAME dll_exports
          COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:Velt_Crypt> -DOBJDUMP=${CMAKE_OBJDUMP}
                  -DHEADER=${PROJECT_SOURCE_DIR}/include/velt_crypt.h
-                 -P ${CMAKE_CURRENT_SOURCE_DIR}/interface/check_dll_exports.cmake)
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/boundary/check_dll_exports.cmake)

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "interface/hex.h"
-#include "interface/text.h"
+#include "text/hex.h"
+#include "text/text.h"
 #include "random/random_bytes.h"
 #include "rsa/miller_rabin.h"
 #include "support/memory.h"

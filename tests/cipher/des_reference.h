@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "cipher/des_tables.h"
-#include "interface/hex.h"
+#include "text/hex.h"
 #include "support/wipe.h"
 
 namespace velt::des_reference {

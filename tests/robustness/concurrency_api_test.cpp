@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "robustness/rsa_fixture_keys.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

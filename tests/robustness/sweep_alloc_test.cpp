@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "robustness/rsa_fixture_keys.h"
-#include "support/alloc_hook.h"
-#include "support/test_util.h"
+#include "helpers/alloc_hook.h"
+#include "helpers/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "rsa/bn_bridge.h"
 #include "rsa/miller_rabin_compare.h"
 #include "rsa/prime.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "rsa/bigint.h"
 #include "rsa/miller_rabin_compare.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "rsa/bn_bridge.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 
 namespace {
 

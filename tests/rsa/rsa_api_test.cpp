@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rsa/rsa_oracle.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rsa/rsa_key.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 
 namespace {
 

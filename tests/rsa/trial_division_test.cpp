@@ -7,7 +7,7 @@
 
 #include "rsa/bigint.h"
 #include "rsa/prime.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 
 namespace velt {
 namespace {

@@ -1,44 +1,20 @@
-#include "interface/hex.h"
+// The hexadecimal codec sixteen bytes at a time with SSE2. Only the functions
+// of this file are compiled for it (VELT_TARGET), and they run only where
+// Available(HexPath::kSse2). Results are those of the portable code.
+#include "text/hex.h"
 
-#include <array>
-#include <cstring>
+#if VELT_X86
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
+
+#define VELT_SSE2_TARGET VELT_TARGET("sse2")
 
 namespace velt {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-// The two digits of every byte value, in writing order.
-template <NibbleOrder Order>
-constexpr std::array<std::array<char, 2>, 256> MakePairs() noexcept {
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (unsigned b = 0; b < 256; ++b) {
-    const char hi = kDigits[b >> 4], lo = kDigits[b & 15];
-    pairs[b] = Order == NibbleOrder::kHighFirst ? std::array<char, 2>{hi, lo}
-                                                : std::array<char, 2>{lo, hi};
-  }
-  return pairs;
-}
-
-template <NibbleOrder Order>
-inline constexpr auto kPairs = MakePairs<Order>();
-
-template <NibbleOrder Order>
-inline std::uint8_t PairValue(const char* pair) noexcept {
-  const auto first = HexNibble(static_cast<std::uint8_t>(pair[0]));
-  const auto second = HexNibble(static_cast<std::uint8_t>(pair[1]));
-  return Order == NibbleOrder::kHighFirst ? static_cast<std::uint8_t>((first << 4) | second)
-                                          : static_cast<std::uint8_t>((second << 4) | first);
-}
-
-#if defined(__SSE2__)
 // 16 nibble values (0-15) to their uppercase digits.
-inline __m128i DigitsOf(__m128i nibbles) noexcept {
+VELT_SSE2_TARGET inline __m128i DigitsOf(__m128i nibbles) noexcept {
   const __m128i letters =
       _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
   return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
@@ -47,7 +23,7 @@ inline __m128i DigitsOf(__m128i nibbles) noexcept {
 // 16 characters to their nibble values by the same arithmetic as HexNibble:
 // a character above '9' as a signed byte (0x3A to 0x7F) loses 0x37, every
 // other one 0x30, and the low four bits remain.
-inline __m128i NibblesOf(__m128i chars) noexcept {
+VELT_SSE2_TARGET inline __m128i NibblesOf(__m128i chars) noexcept {
   const __m128i above = _mm_cmpgt_epi8(chars, _mm_set1_epi8('9'));
   const __m128i offset = _mm_add_epi8(_mm_set1_epi8(0x30), _mm_and_si128(above, _mm_set1_epi8(7)));
   return _mm_and_si128(_mm_sub_epi8(chars, offset), _mm_set1_epi8(0x0F));
@@ -56,22 +32,21 @@ inline __m128i NibblesOf(__m128i chars) noexcept {
 // 16 characters (8 pairs) to 8 bytes, in the low half of the result's 16-bit
 // lanes.
 template <NibbleOrder Order>
-inline __m128i PairsOf(__m128i chars) noexcept {
+VELT_SSE2_TARGET inline __m128i PairsOf(__m128i chars) noexcept {
   const __m128i n = NibblesOf(chars);
   const __m128i first = _mm_and_si128(n, _mm_set1_epi16(0x00FF));
   const __m128i second = _mm_srli_epi16(n, 8);
   return Order == NibbleOrder::kHighFirst ? _mm_or_si128(_mm_slli_epi16(first, 4), second)
                                           : _mm_or_si128(_mm_slli_epi16(second, 4), first);
 }
-#endif
 
 }  // namespace
 
 template <NibbleOrder Order>
-void HexDigits(const std::uint8_t* bytes, std::size_t n, char* text) noexcept {
-  std::size_t i = 0;
-#if defined(__SSE2__)
+VELT_SSE2_TARGET std::size_t HexDigitsSse2(const std::uint8_t* bytes, std::size_t n,
+                                           char* text) noexcept {
   const __m128i low_mask = _mm_set1_epi8(0x0F);
+  std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low_mask);
@@ -82,27 +57,33 @@ void HexDigits(const std::uint8_t* bytes, std::size_t n, char* text) noexcept {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2 * i + 16),
                      DigitsOf(_mm_unpackhi_epi8(a, b)));
   }
-#endif
-  for (; i < n; ++i) std::memcpy(text + 2 * i, kPairs<Order>[bytes[i]].data(), 2);
+  return i;
 }
 
 template <NibbleOrder Order>
-void HexBytes(const char* text, std::size_t m, std::uint8_t* bytes) noexcept {
+VELT_SSE2_TARGET std::size_t HexBytesSse2(const char* text, std::size_t m,
+                                          std::uint8_t* bytes) noexcept {
   std::size_t j = 0;
-#if defined(__SSE2__)
   for (; j + 16 <= m; j += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * j));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * j + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + j),
                      _mm_packus_epi16(PairsOf<Order>(a), PairsOf<Order>(b)));
   }
-#endif
-  for (; j < m; ++j) bytes[j] = PairValue<Order>(text + 2 * j);
+  return j;
 }
 
-template void HexDigits<NibbleOrder::kHighFirst>(const std::uint8_t*, std::size_t, char*) noexcept;
-template void HexDigits<NibbleOrder::kLowFirst>(const std::uint8_t*, std::size_t, char*) noexcept;
-template void HexBytes<NibbleOrder::kHighFirst>(const char*, std::size_t, std::uint8_t*) noexcept;
-template void HexBytes<NibbleOrder::kLowFirst>(const char*, std::size_t, std::uint8_t*) noexcept;
+template std::size_t HexDigitsSse2<NibbleOrder::kHighFirst>(const std::uint8_t*, std::size_t,
+                                                            char*) noexcept;
+template std::size_t HexDigitsSse2<NibbleOrder::kLowFirst>(const std::uint8_t*, std::size_t,
+                                                           char*) noexcept;
+template std::size_t HexBytesSse2<NibbleOrder::kHighFirst>(const char*, std::size_t,
+                                                           std::uint8_t*) noexcept;
+template std::size_t HexBytesSse2<NibbleOrder::kLowFirst>(const char*, std::size_t,
+                                                          std::uint8_t*) noexcept;
 
 }  // namespace velt
+
+#undef VELT_SSE2_TARGET
+
+#endif

@@ -1,27 +1,23 @@
 // The block-text rules of the three block-cipher interfaces: the rounded
-// length, padding with the counting bytes 0, 1, 2, ... and key stretching with
-// runs of 0xFF down to 0x80.
+// length, padding with the counting bytes 0, 1, 2, ..., key stretching with
+// runs of 0xFF down to 0x80 (made a block at a time, never in full), and which
+// blocks share a key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "velt_crypt_size.h"
+
 namespace velt {
 
 // R(X, B): B when X < B, X when X is a positive multiple of B, otherwise X
-// rounded up to the next multiple of B. Returns false on size_t overflow.
+// rounded up to the next multiple of B; the rule of the public size helpers,
+// whose VeltCryptPaddedLength it calls. Returns false on size_t overflow.
 inline bool RoundedLength(std::size_t x, std::size_t block, std::size_t& out) noexcept {
-  if (x < block) {
-    out = block;
-    return true;
-  }
-  const std::size_t rem = x % block;
-  if (rem == 0) {
-    out = x;
-    return true;
-  }
-  return !__builtin_add_overflow(x - rem, block, &out);
+  out = VeltCryptPaddedLength(x, block);
+  return out != 0;
 }
 
 // Fills padded[0 .. padded_length) with the text (length L <= padded_length)
@@ -29,11 +25,6 @@ inline bool RoundedLength(std::size_t x, std::size_t block, std::size_t& out) no
 // padded_length = R(L, B); for L = 0 that is one whole block of padding.
 void PadPlainText(const std::uint8_t* text, std::size_t length, std::uint8_t* padded,
                   std::size_t padded_length) noexcept;
-
-// Fills stretched[0 .. W] (W + 1 bytes): the key (K <= W bytes), then the run
-// 0xFF, 0xFE, ..., 0x80 restarted every 128 bytes, cut at W; byte W is zero.
-void StretchKey(const std::uint8_t* key, std::size_t key_length, std::uint8_t* stretched,
-                std::size_t working_length) noexcept;
 
 // The byte at position p >= K of any stretched key of length K.
 constexpr std::uint8_t StretchByte(std::size_t p, std::size_t key_length) noexcept {

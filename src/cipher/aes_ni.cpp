@@ -1,16 +1,17 @@
-// AES-128 through the processor's AES instructions. Only this file is
-// compiled for them (a target attribute on each function, not a flag for the
-// whole build), so the library still runs on CPUs without them; the caller
-// checks AESHardwareAvailable() first. Results are those of the table code.
-#include "cipher/aes.h"
+// AES through the processor's AES instructions: 128-bit keys for the text
+// interface, the 256-bit counter blocks of the random generator. Only the
+// functions of this file are compiled for them (VELT_TARGET), and they run
+// only where Available(AESPath::kAesNi). Results are those of the table code.
+#include <cstring>
 
+#include "cipher/aes.h"
 #include "support/wipe.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if VELT_X86
 
 #include <immintrin.h>
 
-#define VELT_AES_TARGET __attribute__((target("aes,sse2")))
+#define VELT_AES_TARGET VELT_TARGET("aes,sse2")
 
 namespace velt {
 
@@ -93,7 +94,7 @@ VELT_AES_TARGET void RunBlocks(const __m128i rk[kRoundKeys], const std::uint8_t*
 
 }  // namespace
 
-VELT_AES_TARGET void AESHardwareEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
+VELT_AES_TARGET void AESNiEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
                                               std::size_t in_stride, std::uint8_t* out,
                                               std::size_t out_stride, std::size_t count) noexcept {
   __m128i rk[kRoundKeys];
@@ -102,7 +103,7 @@ VELT_AES_TARGET void AESHardwareEncryptBlocks(const std::uint8_t key[16], const 
   SecureWipe(rk, sizeof rk);
 }
 
-VELT_AES_TARGET void AESHardwareDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
+VELT_AES_TARGET void AESNiDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
                                               std::size_t in_stride, std::uint8_t* out,
                                               std::size_t out_stride, std::size_t count) noexcept {
   __m128i dk[kRoundKeys];
@@ -111,23 +112,70 @@ VELT_AES_TARGET void AESHardwareDecryptBlocks(const std::uint8_t key[16], const 
   SecureWipe(dk, sizeof dk);
 }
 
-}  // namespace velt
+namespace {
 
-#else  // no AES instructions on this architecture: never called
-
-namespace velt {
-
-void AESHardwareEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
-                              std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
-                              std::size_t count) noexcept {
-  AESEncryptBlocks(key, in, in_stride, out, out_stride, count, AESPath::kTables);
+// One step of the 256-bit key expansion: the previous key of the same parity
+// with its running XOR, and the word the assist instruction made, spread.
+VELT_AES_TARGET inline __m128i NextKey256(__m128i key, __m128i assist) noexcept {
+  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  return _mm_xor_si128(key, assist);
 }
 
-void AESHardwareDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
-                              std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
-                              std::size_t count) noexcept {
-  AESDecryptBlocks(key, in, in_stride, out, out_stride, count, AESPath::kTables);
+}  // namespace
+
+// Round key 2i from SubWord(RotWord(w)) ^ rcon of the odd key before it.
+#define VELT_EVEN_KEY(i, rcon) \
+  rk[i] = NextKey256(rk[(i)-2], _mm_shuffle_epi32(_mm_aeskeygenassist_si128(rk[(i)-1], rcon), 0xFF))
+// Round key 2i + 1 from SubWord(w) of the even key before it.
+#define VELT_ODD_KEY(i) \
+  rk[i] = NextKey256(rk[(i)-2], _mm_shuffle_epi32(_mm_aeskeygenassist_si128(rk[(i)-1], 0), 0xAA))
+
+// The same FIPS 197 expansion of the 256-bit key into fifteen round keys as
+// the table code, the same counter.
+VELT_AES_TARGET void AESNi256CounterBlocks(const std::uint8_t key[32], std::size_t n,
+                                           std::uint8_t* out) noexcept {
+  __m128i rk[15];
+  rk[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+  rk[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
+  VELT_EVEN_KEY(2, 0x01);
+  VELT_ODD_KEY(3);
+  VELT_EVEN_KEY(4, 0x02);
+  VELT_ODD_KEY(5);
+  VELT_EVEN_KEY(6, 0x04);
+  VELT_ODD_KEY(7);
+  VELT_EVEN_KEY(8, 0x08);
+  VELT_ODD_KEY(9);
+  VELT_EVEN_KEY(10, 0x10);
+  VELT_ODD_KEY(11);
+  VELT_EVEN_KEY(12, 0x20);
+  VELT_ODD_KEY(13);
+  VELT_EVEN_KEY(14, 0x40);
+  std::uint8_t counter[16] = {};
+  AESIncrementCounter(counter);
+  std::uint8_t block[16];
+  for (std::size_t done = 0; done < n;) {
+    __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)), rk[0]);
+    for (int r = 1; r < 14; ++r) x = _mm_aesenc_si128(x, rk[r]);
+    x = _mm_aesenclast_si128(x, rk[14]);
+    AESIncrementCounter(counter);
+    const std::size_t take = n - done < 16 ? n - done : 16;
+    if (take == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), x);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block), x);
+      std::memcpy(out + done, block, take);
+    }
+    done += take;
+  }
+  SecureWipe(rk, sizeof rk);
+  SecureWipe(block, sizeof block);
+  SecureWipe(counter, sizeof counter);
 }
+
+#undef VELT_ODD_KEY
+#undef VELT_EVEN_KEY
 
 }  // namespace velt
 

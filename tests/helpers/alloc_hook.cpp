@@ -1,4 +1,4 @@
-#include "support/alloc_hook.h"
+#include "helpers/alloc_hook.h"
 
 #include <execinfo.h>
 #include <unistd.h>

@@ -1,14 +1,16 @@
-// Helpers every exported function shares: measuring texts and the final copy
-// into the caller's buffer.
+// What every text interface shares: a text as a measured span of bytes, and
+// the final copy into the caller's buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "velt_crypt.h"
+#include <span>
 
 namespace velt {
+
+// A text argument after measuring: its bytes before the NUL.
+using Text = std::span<const std::uint8_t>;
 
 inline std::size_t TextLength(const char* text) noexcept {
   return std::strlen(text);
@@ -16,6 +18,11 @@ inline std::size_t TextLength(const char* text) noexcept {
 
 inline const std::uint8_t* TextBytes(const char* text) noexcept {
   return reinterpret_cast<const std::uint8_t*>(text);
+}
+
+// Measures a NUL-terminated text.
+inline Text TextOf(const char* text) noexcept {
+  return Text(TextBytes(text), TextLength(text));
 }
 
 // The last step of every successful call: the result leaves the working

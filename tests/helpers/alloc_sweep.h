@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "support/alloc_hook.h"
+#include "helpers/alloc_hook.h"
 #include "velt_crypt.h"
 
 namespace velt_test {

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "interface/block_text.h"
-#include "interface/hex.h"
-#include "support/test_util.h"
+#include "text/block_text.h"
+#include "text/hex.h"
+#include "helpers/reference.h"
+#include "helpers/test_util.h"
 
 namespace velt {
 namespace {

@@ -1,14 +1,14 @@
-// Base64 sixteen characters at a time with SSSE3's byte shuffle. Only this
-// file is compiled for SSSE3 (a target attribute on each function), and the
-// callers check Base64SimdAvailable() first; results are those of the
-// portable code.
+// Base64 sixteen characters at a time with SSSE3's byte shuffle. Only the
+// functions of this file are compiled for SSSE3 (VELT_TARGET), and they run
+// only where Available(Base64Path::kSsse3); results are those of the portable
+// code.
 #include "encoding/base64.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if VELT_X86
 
 #include <immintrin.h>
 
-#define VELT_SSSE3_TARGET __attribute__((target("ssse3")))
+#define VELT_SSSE3_TARGET VELT_TARGET("ssse3")
 
 namespace velt {
 
@@ -45,7 +45,7 @@ VELT_SSSE3_TARGET inline __m128i HighNibbles(__m128i chars) noexcept {
 
 }  // namespace
 
-VELT_SSSE3_TARGET std::size_t Base64SimdEncode(const std::uint8_t* in, std::size_t length,
+VELT_SSSE3_TARGET std::size_t Base64Ssse3Encode(const std::uint8_t* in, std::size_t length,
                                                char* out) noexcept {
   std::size_t i = 0;
   // Each step reads 16 bytes and encodes the first 12.
@@ -63,7 +63,7 @@ VELT_SSSE3_TARGET std::size_t Base64SimdEncode(const std::uint8_t* in, std::size
   return i;
 }
 
-VELT_SSSE3_TARGET bool Base64SimdAllAlphabet(const std::uint8_t* text, std::size_t length,
+VELT_SSSE3_TARGET bool Base64Ssse3AllAlphabet(const std::uint8_t* text, std::size_t length,
                                              std::size_t& checked) noexcept {
   std::size_t i = 0;
   __m128i outside = _mm_setzero_si128();
@@ -75,7 +75,7 @@ VELT_SSSE3_TARGET bool Base64SimdAllAlphabet(const std::uint8_t* text, std::size
   return _mm_movemask_epi8(outside) == 0;
 }
 
-VELT_SSSE3_TARGET std::size_t Base64SimdDecode(const std::uint8_t* in, std::size_t length,
+VELT_SSSE3_TARGET std::size_t Base64Ssse3Decode(const std::uint8_t* in, std::size_t length,
                                                std::uint8_t* out) noexcept {
   std::size_t i = 0;
   // Each step writes 16 bytes of which 12 are kept: stop while 4 spare bytes
@@ -99,30 +99,8 @@ VELT_SSSE3_TARGET std::size_t Base64SimdDecode(const std::uint8_t* in, std::size
   return i;
 }
 
-bool Base64SimdAvailable() noexcept {
-  return __builtin_cpu_supports("ssse3");
-}
-
 }  // namespace velt
 
-#else  // no SSSE3 on this architecture: the portable code does everything
-
-namespace velt {
-
-std::size_t Base64SimdEncode(const std::uint8_t*, std::size_t, char*) noexcept {
-  return 0;
-}
-bool Base64SimdAllAlphabet(const std::uint8_t*, std::size_t, std::size_t& checked) noexcept {
-  checked = 0;
-  return true;
-}
-std::size_t Base64SimdDecode(const std::uint8_t*, std::size_t, std::uint8_t*) noexcept {
-  return 0;
-}
-bool Base64SimdAvailable() noexcept {
-  return false;
-}
-
-}  // namespace velt
+#undef VELT_SSSE3_TARGET
 
 #endif
