@@ -95,8 +95,8 @@ VELT_AES_TARGET void RunBlocks(const __m128i rk[kRoundKeys], const std::uint8_t*
 }  // namespace
 
 VELT_AES_TARGET void AESNiEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
-                                              std::size_t in_stride, std::uint8_t* out,
-                                              std::size_t out_stride, std::size_t count) noexcept {
+                                        std::size_t in_stride, std::uint8_t* out,
+                                        std::size_t out_stride, std::size_t count) noexcept {
   __m128i rk[kRoundKeys];
   ExpandEncrypt(key, rk);
   RunBlocks<true>(rk, in, in_stride, out, out_stride, count);
@@ -104,8 +104,8 @@ VELT_AES_TARGET void AESNiEncryptBlocks(const std::uint8_t key[16], const std::u
 }
 
 VELT_AES_TARGET void AESNiDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
-                                              std::size_t in_stride, std::uint8_t* out,
-                                              std::size_t out_stride, std::size_t count) noexcept {
+                                        std::size_t in_stride, std::uint8_t* out,
+                                        std::size_t out_stride, std::size_t count) noexcept {
   __m128i dk[kRoundKeys];
   ExpandDecrypt(key, dk);
   RunBlocks<false>(dk, in, in_stride, out, out_stride, count);

@@ -101,7 +101,7 @@ void MD5Init(MD5State& state) noexcept {
 }
 
 void MD5Done(MD5State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
-               std::uint8_t digest[kMD5DigestSize]) noexcept {
+             std::uint8_t digest[kMD5DigestSize]) noexcept {
   // The tail, the 0x80 byte, zeros to 56 mod 64 and the bit count: one
   // block when the tail is 55 bytes or fewer, else two.
   std::uint8_t last[2 * kMD5BlockSize];

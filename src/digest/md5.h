@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 namespace velt {
 
 inline constexpr std::size_t kMD5BlockSize = 64;
@@ -21,6 +20,6 @@ void MD5Compress(MD5State& state, const std::uint8_t* data, std::size_t blocks) 
 // Pads the last `rest` (< 64) bytes of a message of `length` bytes, all
 // before them compressed already, and writes the digest.
 void MD5Done(MD5State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
-               std::uint8_t digest[kMD5DigestSize]) noexcept;
+             std::uint8_t digest[kMD5DigestSize]) noexcept;
 
 }  // namespace velt

@@ -18,13 +18,14 @@ namespace {
 
 VELT_SHA_TARGET inline __m128i RoundKeys(__m128i words, int group) noexcept {
   return _mm_add_epi32(
-      words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSHA256RoundConstants.data() + 4 * group)));
+      words,
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSHA256RoundConstants.data() + 4 * group)));
 }
 
 }  // namespace
 
 VELT_SHA_TARGET void SHA256CompressShaNi(SHA256State& state,
-                                            const std::uint8_t block[64]) noexcept {
+                                         const std::uint8_t block[64]) noexcept {
   const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
   // The chaining words as the instructions hold them: ABEF and CDGH.
   __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.chaining));

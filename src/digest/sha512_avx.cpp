@@ -46,7 +46,7 @@ SHA512_VECTOR_TARGET inline void StorePair(std::uint64_t* p, __m128i v) noexcept
 }  // namespace
 
 SHA512_VECTOR_TARGET void SHA512CompressAvx(SHA512State& chaining, const std::uint8_t* data,
-                                           std::size_t blocks) noexcept {
+                                            std::size_t blocks) noexcept {
   std::uint64_t* state = chaining.words;
   // Byte order within each 64-bit lane: the message words are big-endian.
   const __m128i swap = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);

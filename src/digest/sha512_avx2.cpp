@@ -67,19 +67,20 @@ SHA512_AVX2_TARGET void SHA512CompressAvx2(SHA512State& chaining, const std::uin
 
     // Words t and t + 1 of both blocks, as in the AVX path: each 128-bit half
     // shifts and aligns on its own.
-#define SHA512_AVX2_PAIR(i, t)                                                                \
-  do {                                                                                        \
-    const __m256i w15 = _mm256_alignr_epi8(x[((i) + 1) & 7], x[i], 8);                        \
-    const __m256i w7 = _mm256_alignr_epi8(x[((i) + 5) & 7], x[((i) + 4) & 7], 8);             \
-    x[i] = _mm256_add_epi64(_mm256_add_epi64(x[i], Sigma0x4(w15)),                            \
-                            _mm256_add_epi64(w7, Sigma1x4(x[((i) + 7) & 7])));                \
-    _mm256_store_si256(reinterpret_cast<__m256i*>(wk + 2 * ((t) + 2 * (i))),                  \
-                       _mm256_add_epi64(x[i], ConstantPair(static_cast<std::size_t>((t) + 2 * (i))))); \
+#define SHA512_AVX2_PAIR(i, t)                                                          \
+  do {                                                                                  \
+    const __m256i w15 = _mm256_alignr_epi8(x[((i) + 1) & 7], x[i], 8);                  \
+    const __m256i w7 = _mm256_alignr_epi8(x[((i) + 5) & 7], x[((i) + 4) & 7], 8);       \
+    x[i] = _mm256_add_epi64(_mm256_add_epi64(x[i], Sigma0x4(w15)),                      \
+                            _mm256_add_epi64(w7, Sigma1x4(x[((i) + 7) & 7])));          \
+    _mm256_store_si256(                                                                 \
+        reinterpret_cast<__m256i*>(wk + 2 * ((t) + 2 * (i))),                           \
+        _mm256_add_epi64(x[i], ConstantPair(static_cast<std::size_t>((t) + 2 * (i))))); \
   } while (false)
-#define SHA512_AVX2_TWO(r, second, A, B, C, D, E, F, G, H)                           \
+#define SHA512_AVX2_TWO(r, second, A, B, C, D, E, F, G, H)                          \
   SHA512_ROUND_PRECOMPUTED(A, B, C, D, E, F, G, H, wk[2 * (r) + (second)], ab, bc); \
   SHA512_ROUND_PRECOMPUTED(H, A, B, C, D, E, F, G, wk[2 * (r) + (second) + 1], bc, ab)
-#define SHA512_AVX2_EIGHT(r, second)                       \
+#define SHA512_AVX2_EIGHT(r, second)                        \
   SHA512_AVX2_TWO((r) + 0, second, a, b, c, d, e, f, g, h); \
   SHA512_AVX2_TWO((r) + 2, second, g, h, a, b, c, d, e, f); \
   SHA512_AVX2_TWO((r) + 4, second, e, f, g, h, a, b, c, d); \

@@ -40,9 +40,9 @@ inline constexpr std::uint64_t kK[80] = {
 
 // The first 64 bits of the fractional parts of the square roots of the first
 // eight primes.
-inline constexpr std::uint64_t kInitial[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
-                                       0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
-                                       0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+inline constexpr std::uint64_t kInitial[8] = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
 
 inline constexpr std::uint64_t Ch(std::uint64_t x, std::uint64_t y, std::uint64_t z) {
   return z ^ (x & (y ^ z));

@@ -43,14 +43,12 @@ constexpr std::span<const PathNeeds<Base64Path>> PathTable(Base64Path) noexcept 
 }
 
 // 4 * ceil(L / 3) characters and a NUL; STATUS_BAD_LENGTH for the empty text.
-CryptStatus Base64EncodeText(Text text, char* output,
-                             Base64Path path = Base64Path::kAuto) noexcept;
+CryptStatus Base64EncodeText(Text text, char* output, Base64Path path = Base64Path::kAuto) noexcept;
 
 // 3L/4 - (number of trailing '=') bytes and a NUL. STATUS_BAD_LENGTH when L is
 // below 4 or not a multiple of 4; STATUS_BAD_CHARACTER for the first character
 // outside the alphabet or '=' out of place. All checks precede any allocation.
-CryptStatus Base64DecodeText(Text text, char* output,
-                             Base64Path path = Base64Path::kAuto) noexcept;
+CryptStatus Base64DecodeText(Text text, char* output, Base64Path path = Base64Path::kAuto) noexcept;
 
 // The checks of Base64DecodeText alone. On success `decoded` is the number of
 // bytes the text decodes to.
@@ -65,11 +63,11 @@ CryptStatus Base64Validate(const std::uint8_t* text, std::size_t length, std::si
 std::size_t Base64Ssse3Encode(const std::uint8_t* in, std::size_t length, char* out) noexcept;
 // Checks 16 characters at a time; `checked` (a multiple of 16) were looked at.
 bool Base64Ssse3AllAlphabet(const std::uint8_t* text, std::size_t length,
-                           std::size_t& checked) noexcept;
+                            std::size_t& checked) noexcept;
 // Decodes characters of the alphabet 16 at a time, writing 4 bytes past the
 // 12 it keeps each time: the caller leaves at least 4 characters after
 // `length` for the portable code.
 std::size_t Base64Ssse3Decode(const std::uint8_t* in, std::size_t length,
-                             std::uint8_t* out) noexcept;
+                              std::uint8_t* out) noexcept;
 
 }  // namespace velt

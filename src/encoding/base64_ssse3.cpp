@@ -46,7 +46,7 @@ VELT_SSSE3_TARGET inline __m128i HighNibbles(__m128i chars) noexcept {
 }  // namespace
 
 VELT_SSSE3_TARGET std::size_t Base64Ssse3Encode(const std::uint8_t* in, std::size_t length,
-                                               char* out) noexcept {
+                                                char* out) noexcept {
   std::size_t i = 0;
   // Each step reads 16 bytes and encodes the first 12.
   for (; i + 16 <= length; i += 12, out += 16) {
@@ -64,7 +64,7 @@ VELT_SSSE3_TARGET std::size_t Base64Ssse3Encode(const std::uint8_t* in, std::siz
 }
 
 VELT_SSSE3_TARGET bool Base64Ssse3AllAlphabet(const std::uint8_t* text, std::size_t length,
-                                             std::size_t& checked) noexcept {
+                                              std::size_t& checked) noexcept {
   std::size_t i = 0;
   __m128i outside = _mm_setzero_si128();
   for (; i + 16 <= length; i += 16) {
@@ -76,7 +76,7 @@ VELT_SSSE3_TARGET bool Base64Ssse3AllAlphabet(const std::uint8_t* text, std::siz
 }
 
 VELT_SSSE3_TARGET std::size_t Base64Ssse3Decode(const std::uint8_t* in, std::size_t length,
-                                               std::uint8_t* out) noexcept {
+                                                std::uint8_t* out) noexcept {
   std::size_t i = 0;
   // Each step writes 16 bytes of which 12 are kept: stop while 4 spare bytes
   // still follow in the output (the caller's groups after these).

@@ -10,8 +10,8 @@
 #include "digest/sha512.h"
 #include "helpers/paths.h"
 #include "helpers/reference.h"
-#include "support/endian.h"
 #include "helpers/test_util.h"
+#include "support/endian.h"
 
 namespace velt {
 namespace {
@@ -38,9 +38,9 @@ TEST(SHA512Paths, EveryPathGivesOpenSSLsDigest) {
   const int paths_run = velt_test::ForEachPath<SHA512Path>([&](SHA512Path path) {
     // Lengths on both sides of the one/two padding-block split (111/112) and
     // of whole blocks, up to a run long enough to go through several blocks.
-    for (std::size_t length : {0u, 1u, 111u, 112u, 127u, 128u, 129u, 239u, 240u, 255u, 256u, 257u,
-                               383u, 384u, 385u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u,
-                               5000u}) {
+    for (std::size_t length :
+         {0u,   1u,   111u, 112u, 127u,  128u,  129u,  239u,  240u,  255u,  256u,
+          257u, 383u, 384u, 385u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 5000u}) {
       for (int i = 0; i < 4; ++i) {
         std::vector<std::uint8_t> message(length);
         for (auto& byte : message) byte = static_cast<std::uint8_t>(rng());

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "robustness/rsa_fixture_keys.h"
 #include "helpers/alloc_hook.h"
 #include "helpers/test_util.h"
+#include "robustness/rsa_fixture_keys.h"
 #include "velt_crypt.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "rsa/bigint.h"
 #include "helpers/test_util.h"
+#include "rsa/bigint.h"
 
 namespace velt {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "rsa/bn_bridge.h"
 #include "helpers/test_util.h"
+#include "rsa/bn_bridge.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "rsa/rsa_oracle.h"
 #include "helpers/test_util.h"
+#include "rsa/rsa_oracle.h"
 #include "velt_crypt.h"
 
 namespace {

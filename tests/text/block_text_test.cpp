@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "text/block_text.h"
-#include "text/hex.h"
 #include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "text/block_text.h"
+#include "text/hex.h"
 
 namespace velt {
 namespace {
