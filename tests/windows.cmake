@@ -1,9 +1,9 @@
 # The test suite of the Windows build: cross-compiled with MinGW-w64 and run
 # under Wine (the toolchain file prefixes every test program with
 # scripts/wine-run.sh). There is no OpenSSL for this target, so the suite is
-# every test file that does without it and without POSIX-only interfaces: the
-# tests through Velt_Crypt.dll (*_api_test.cpp, the known answers among them)
-# and the tests of internal routines against the static core. The allocation
+# every test file but those declared below as needing it: the tests through
+# Velt_Crypt.dll (*_api_test.cpp, the known answers among them) and the tests
+# of internal routines against the static core. The allocation
 # tests stay on Linux: the test allocator replaces malloc in its own program,
 # which on Windows does not reach the C runtime that the DLL calls.
 
@@ -22,65 +22,48 @@ if(VELT_WARNINGS_AS_ERRORS)
   list(APPEND VELT_TEST_WARNINGS -Werror)
 endif()
 
-# Headers that the Windows build does not have: OpenSSL's, and the POSIX-only
-# interfaces a test might use (loading by dlopen, process and memory control).
-set(VELT_LINUX_ONLY_HEADERS "<openssl/|<dlfcn\\.h>|<sys/(mman|wait|resource|random)\\.h>")
-
-# True when `file`, or a header of the tests that it includes (followed
-# through further includes), includes one of those headers.
-function(velt_linux_only file result)
-  set(pending ${file})
-  set(seen "")
-  set(found FALSE)
-  while(pending)
-    list(POP_FRONT pending current)
-    if(current IN_LIST seen OR NOT EXISTS ${current})
-      continue()
-    endif()
-    list(APPEND seen ${current})
-    file(STRINGS ${current} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-    foreach(line IN LISTS includes)
-      if(line MATCHES "${VELT_LINUX_ONLY_HEADERS}")
-        set(found TRUE)
-        break()
-      endif()
-      if(line MATCHES "\"([^\"]+)\"")
-        get_filename_component(dir ${current} DIRECTORY)
-        list(APPEND pending ${dir}/${CMAKE_MATCH_1} ${CMAKE_CURRENT_SOURCE_DIR}/${CMAKE_MATCH_1})
-      endif()
-    endforeach()
-    if(found)
-      break()
-    endif()
-  endwhile()
-  set(${result} ${found} PARENT_SCOPE)
-endfunction()
-
-function(velt_windows_files out)
-  set(kept "")
-  foreach(file IN LISTS ARGN)
-    velt_linux_only(${file} uses)
-    if(uses)
-      file(RELATIVE_PATH name ${CMAKE_CURRENT_SOURCE_DIR} ${file})
-      message(STATUS "Windows tests: leaving out ${name} (needs OpenSSL or POSIX)")
-    else()
-      list(APPEND kept ${file})
-    endif()
-  endforeach()
-  set(${out} ${kept} PARENT_SCOPE)
-endfunction()
+# The test files that need OpenSSL (or POSIX-only interfaces), declared
+# here, relative to tests/: the Windows build leaves them out and builds every
+# other *_test.cpp. A new test file that uses OpenSSL goes on this list (the
+# Windows build fails to compile it otherwise); keep the list sorted.
+set(VELT_LINUX_ONLY_TESTS
+    cipher/aes_api_test.cpp
+    cipher/aes_test.cpp
+    cipher/blowfish_api_test.cpp
+    cipher/blowfish_test.cpp
+    cipher/des_test.cpp
+    digest/md5_api_test.cpp
+    digest/sha256_test.cpp
+    digest/sha512_api_test.cpp
+    digest/sha512_paths_test.cpp
+    encoding/base64_api_test.cpp
+    encoding/base64_paths_test.cpp
+    random/random_bytes_test.cpp
+    rsa/miller_rabin_primes_test.cpp
+    rsa/miller_rabin_test.cpp
+    rsa/oaep_test.cpp
+    rsa/prime_test.cpp
+    rsa/rsa_api_test.cpp
+    rsa/rsa_key_test.cpp)
+list(TRANSFORM VELT_LINUX_ONLY_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+foreach(file IN LISTS VELT_LINUX_ONLY_TESTS)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "tests/windows.cmake lists ${file}, which does not exist")
+  endif()
+endforeach()
 
 file(GLOB_RECURSE VELT_ALL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
 list(FILTER VELT_ALL_TESTS EXCLUDE REGEX "_alloc_test\\.cpp$")
-velt_windows_files(VELT_ALL_TESTS ${VELT_ALL_TESTS})
+list(REMOVE_ITEM VELT_ALL_TESTS ${VELT_LINUX_ONLY_TESTS})
 set(VELT_API_TESTS ${VELT_ALL_TESTS})
 list(FILTER VELT_API_TESTS INCLUDE REGEX "_api_test\\.cpp$")
 set(VELT_CORE_TESTS ${VELT_ALL_TESTS})
 list(FILTER VELT_CORE_TESTS EXCLUDE REGEX "_api_test\\.cpp$")
 
+# The helpers that the tests share (alloc_hook.cpp belongs to the allocation
+# tests, which stay on Linux).
 file(GLOB VELT_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helpers/*.cpp)
 list(FILTER VELT_TEST_SUPPORT EXCLUDE REGEX "alloc_hook\\.cpp$")
-velt_windows_files(VELT_TEST_SUPPORT ${VELT_TEST_SUPPORT})
 
 set(VELT_WINEPREFIX ${PROJECT_BINARY_DIR}/wine CACHE PATH "Wine prefix for the test runs")
 set(VELT_TEST_TIMEOUT 600)

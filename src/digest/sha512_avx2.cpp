@@ -139,6 +139,7 @@ SHA512_AVX2_TARGET void SHA512CompressAvx2(SHA512State& chaining, const std::uin
     state[7] += h;
 #undef SHA512_AVX2_EIGHT
 #undef SHA512_AVX2_TWO
+#undef SHA512_AVX2_ROUND
 #undef SHA512_AVX2_PAIR
     data += 2 * kBlockSize;
     blocks -= 2;
