@@ -16,6 +16,9 @@ void SHA512Compress(SHA512State& state, const std::uint8_t* data, std::size_t bl
                     SHA512Path path) noexcept {
   switch (Resolve(path)) {
 #if VELT_X86
+    case SHA512Path::kAvx512:
+      SHA512CompressAvx512(state, data, blocks);
+      return;
     case SHA512Path::kAvx2:
       SHA512CompressAvx2(state, data, blocks);
       return;

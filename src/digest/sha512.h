@@ -19,11 +19,13 @@ struct SHA512State {
 
 // The compression paths, each giving the same result: the portable code;
 // BMI2's rotations; the message schedule in 128-bit vector registers (AVX),
-// one block at a time; and the schedule of two blocks at once in 256-bit
-// registers (AVX2).
-enum class SHA512Path : std::uint8_t { kAuto, kPortable, kBmi2, kAvx, kAvx2 };
+// one block at a time; the schedule of two blocks at once in 256-bit
+// registers (AVX2), and the same with AVX-512VL's rotations (AVX-512).
+enum class SHA512Path : std::uint8_t { kAuto, kPortable, kBmi2, kAvx, kAvx2, kAvx512 };
 
 inline constexpr PathNeeds<SHA512Path> kSHA512Paths[] = {
+    {SHA512Path::kAvx512, cpu::kAvx512Vl | cpu::kAvx2 | cpu::kAvx | cpu::kBmi1 | cpu::kBmi2,
+     "avx512"},
     {SHA512Path::kAvx2, cpu::kAvx2 | cpu::kAvx | cpu::kBmi1 | cpu::kBmi2, "avx2"},
     {SHA512Path::kAvx, cpu::kAvx | cpu::kSsse3 | cpu::kBmi1 | cpu::kBmi2, "avx"},
     {SHA512Path::kBmi2, cpu::kBmi2, "bmi2"},
@@ -47,5 +49,7 @@ void SHA512Done(SHA512State& state, const std::uint8_t* tail, std::size_t rest, 
 void SHA512CompressBmi2(SHA512State& state, const std::uint8_t* data, std::size_t blocks) noexcept;
 void SHA512CompressAvx(SHA512State& state, const std::uint8_t* data, std::size_t blocks) noexcept;
 void SHA512CompressAvx2(SHA512State& state, const std::uint8_t* data, std::size_t blocks) noexcept;
+void SHA512CompressAvx512(SHA512State& state, const std::uint8_t* data,
+                          std::size_t blocks) noexcept;
 
 }  // namespace velt

@@ -58,6 +58,10 @@ CpuFeatures X86Features(const X86CpuidWords& w) noexcept {
   if (ymm_saved && Bit(w.leaf1_ecx, 28)) {
     f |= cpu::kAvx;
     if (Bit(w.leaf7_ebx, 5)) f |= cpu::kAvx2;
+    // AVX-512 needs the opmask and upper ZMM state saved too (XCR0 bits 5-7).
+    if ((w.xcr0 & 0xE0u) == 0xE0u && Bit(w.leaf7_ebx, 16) && Bit(w.leaf7_ebx, 31)) {
+      f |= cpu::kAvx512Vl;
+    }
   }
   if (Bit(w.leaf7_ebx, 3)) f |= cpu::kBmi1;
   if (Bit(w.leaf7_ebx, 8)) f |= cpu::kBmi2;

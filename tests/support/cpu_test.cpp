@@ -34,6 +34,13 @@ TEST(CpuProbe, DecodesTheCpuidWords) {
       // The CPU has AVX, but the OS does not save the upper halves.
       {"avx without YMM state", {kOsxsave | kAvxBit, 0, 1u << 5, 2}, 0},
       {"avx without OSXSAVE", {kAvxBit, 0, 1u << 5, 6}, 0},
+      {"avx-512 f and vl with the ZMM state saved",
+       {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16) | (1u << 31), 0xE6},
+       kAvx | kAvx2 | kAvx512Vl},
+      {"avx-512 f without vl", {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16), 0xE6}, kAvx | kAvx2},
+      {"avx-512 without the ZMM state",
+       {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16) | (1u << 31), 6},
+       kAvx | kAvx2},
   };
   for (const Case& c : cases) EXPECT_EQ(X86Features(c.words), c.expected) << c.name;
 }
@@ -70,6 +77,8 @@ TEST(PathChoice, SHA512) {
       {kAvxSet | kAvx2, SHA512Path::kAvx2},
       {kAvx2 | kAvx | kBmi2, SHA512Path::kBmi2},
       {kAvx2 | kAvx | kBmi1 | kBmi2, SHA512Path::kAvx2},
+      {kAvxSet | kAvx2 | kAvx512Vl, SHA512Path::kAvx512},
+      {kAvxSet | kAvx512Vl, SHA512Path::kAvx},
       {kArmAes | kArmSha2 | kArmSha512, SHA512Path::kPortable},
   };
   for (const Case& c : cases) {

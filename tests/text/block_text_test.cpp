@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/paths.h"
 #include "helpers/reference.h"
 #include "helpers/test_util.h"
 #include "text/block_text.h"
@@ -56,34 +57,36 @@ TEST(HexCodec, RoundTripsEveryByte) {
 
 TEST(HexCodec, WholeRunsAndTailsAgreeWithTheOneByteRule) {
   // Lengths around the 16 bytes that the codec takes at once, every
-  // character value, both nibble orders.
+  // character value, both nibble orders, every path.
   auto rng = velt_test::MakeRng(5);
-  for (std::size_t n : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 256u}) {
-    std::vector<std::uint8_t> bytes(n);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-    std::string high(2 * n, '?'), low(2 * n, '?');
-    HexDigits<NibbleOrder::kHighFirst>(bytes.data(), n, high.data());
-    HexDigits<NibbleOrder::kLowFirst>(bytes.data(), n, low.data());
-    std::string expected_low;
-    for (auto b : bytes) {
-      expected_low.push_back("0123456789ABCDEF"[b & 15]);
-      expected_low.push_back("0123456789ABCDEF"[b >> 4]);
-    }
-    EXPECT_EQ(high, velt_test::ToHex(bytes.data(), n)) << n;
-    EXPECT_EQ(low, expected_low) << n;
+  velt_test::ForEachPath<HexPath>([&](HexPath path) {
+    for (std::size_t n : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 256u}) {
+      std::vector<std::uint8_t> bytes(n);
+      for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+      std::string high(2 * n, '?'), low(2 * n, '?');
+      HexDigits<NibbleOrder::kHighFirst>(bytes.data(), n, high.data(), path);
+      HexDigits<NibbleOrder::kLowFirst>(bytes.data(), n, low.data(), path);
+      std::string expected_low;
+      for (auto b : bytes) {
+        expected_low.push_back("0123456789ABCDEF"[b & 15]);
+        expected_low.push_back("0123456789ABCDEF"[b >> 4]);
+      }
+      EXPECT_EQ(high, velt_test::ToHex(bytes.data(), n)) << n;
+      EXPECT_EQ(low, expected_low) << n;
 
-    std::string text(2 * n, '\0');
-    for (auto& c : text) c = static_cast<char>(1 + rng() % 255);
-    std::vector<std::uint8_t> got_high(n), got_low(n);
-    HexBytes<NibbleOrder::kHighFirst>(text.data(), n, got_high.data());
-    HexBytes<NibbleOrder::kLowFirst>(text.data(), n, got_low.data());
-    for (std::size_t j = 0; j < n; ++j) {
-      const auto first = HexNibble(static_cast<std::uint8_t>(text[2 * j]));
-      const auto second = HexNibble(static_cast<std::uint8_t>(text[2 * j + 1]));
-      ASSERT_EQ(got_high[j], (first << 4) | second) << n << " " << j;
-      ASSERT_EQ(got_low[j], (second << 4) | first) << n << " " << j;
+      std::string text(2 * n, '\0');
+      for (auto& c : text) c = static_cast<char>(1 + rng() % 255);
+      std::vector<std::uint8_t> got_high(n), got_low(n);
+      HexBytes<NibbleOrder::kHighFirst>(text.data(), n, got_high.data(), path);
+      HexBytes<NibbleOrder::kLowFirst>(text.data(), n, got_low.data(), path);
+      for (std::size_t j = 0; j < n; ++j) {
+        const auto first = HexNibble(static_cast<std::uint8_t>(text[2 * j]));
+        const auto second = HexNibble(static_cast<std::uint8_t>(text[2 * j + 1]));
+        ASSERT_EQ(got_high[j], (first << 4) | second) << n << " " << j;
+        ASSERT_EQ(got_low[j], (second << 4) | first) << n << " " << j;
+      }
     }
-  }
+  });
 }
 
 TEST(RoundedLength, Table) {
