@@ -6,7 +6,7 @@ template <NibbleOrder Order>
 void HexDigits(const std::uint8_t* bytes, std::size_t n, char* text, HexPath path) noexcept {
   std::size_t i = 0;
 #if VELT_X86
-  if (Resolve(path) == HexPath::kSse2) i = HexDigitsSse2<Order>(bytes, n, text);
+  if (Resolve(path) == HexPath::kSse2) i = HexDigitsSse2(bytes, n, text, Order);
 #endif
   (void)path;
   for (; i < n; ++i) {
@@ -20,7 +20,7 @@ template <NibbleOrder Order>
 void HexBytes(const char* text, std::size_t m, std::uint8_t* bytes, HexPath path) noexcept {
   std::size_t j = 0;
 #if VELT_X86
-  if (Resolve(path) == HexPath::kSse2) j = HexBytesSse2<Order>(text, m, bytes);
+  if (Resolve(path) == HexPath::kSse2) j = HexBytesSse2(text, m, bytes, Order);
 #endif
   (void)path;
   for (; j < m; ++j) {

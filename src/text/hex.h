@@ -56,10 +56,10 @@ void HexBytes(const char* text, std::size_t m, std::uint8_t* bytes,
 // The SSE2 path (hex_sse2.cpp): the leading whole groups of 16 bytes; returns
 // how many bytes it did. Call only where Available(HexPath::kSse2); defined
 // on x86 builds only.
-template <NibbleOrder Order>
-std::size_t HexDigitsSse2(const std::uint8_t* bytes, std::size_t n, char* text) noexcept;
-template <NibbleOrder Order>
-std::size_t HexBytesSse2(const char* text, std::size_t m, std::uint8_t* bytes) noexcept;
+std::size_t HexDigitsSse2(const std::uint8_t* bytes, std::size_t n, char* text,
+                          NibbleOrder order) noexcept;
+std::size_t HexBytesSse2(const char* text, std::size_t m, std::uint8_t* bytes,
+                         NibbleOrder order) noexcept;
 
 // Writes 2n uppercase digits (high nibble first) and a NUL: 2n + 1 bytes.
 inline void HexEncode(const std::uint8_t* bytes, std::size_t n, char* text) noexcept {

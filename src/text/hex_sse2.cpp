@@ -31,28 +31,27 @@ VELT_SSE2_TARGET inline __m128i NibblesOf(__m128i chars) noexcept {
 
 // 16 characters (8 pairs) to 8 bytes, in the low half of the result's 16-bit
 // lanes.
-template <NibbleOrder Order>
-VELT_SSE2_TARGET inline __m128i PairsOf(__m128i chars) noexcept {
+VELT_SSE2_TARGET inline __m128i PairsOf(__m128i chars, bool high_first) noexcept {
   const __m128i n = NibblesOf(chars);
   const __m128i first = _mm_and_si128(n, _mm_set1_epi16(0x00FF));
   const __m128i second = _mm_srli_epi16(n, 8);
-  return Order == NibbleOrder::kHighFirst ? _mm_or_si128(_mm_slli_epi16(first, 4), second)
-                                          : _mm_or_si128(_mm_slli_epi16(second, 4), first);
+  return high_first ? _mm_or_si128(_mm_slli_epi16(first, 4), second)
+                    : _mm_or_si128(_mm_slli_epi16(second, 4), first);
 }
 
 }  // namespace
 
-template <NibbleOrder Order>
-VELT_SSE2_TARGET std::size_t HexDigitsSse2(const std::uint8_t* bytes, std::size_t n,
-                                           char* text) noexcept {
+VELT_SSE2_TARGET std::size_t HexDigitsSse2(const std::uint8_t* bytes, std::size_t n, char* text,
+                                           NibbleOrder order) noexcept {
+  const bool high_first = order == NibbleOrder::kHighFirst;
   const __m128i low_mask = _mm_set1_epi8(0x0F);
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low_mask);
     const __m128i lo = _mm_and_si128(v, low_mask);
-    const __m128i a = Order == NibbleOrder::kHighFirst ? hi : lo;
-    const __m128i b = Order == NibbleOrder::kHighFirst ? lo : hi;
+    const __m128i a = high_first ? hi : lo;
+    const __m128i b = high_first ? lo : hi;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2 * i), DigitsOf(_mm_unpacklo_epi8(a, b)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2 * i + 16),
                      DigitsOf(_mm_unpackhi_epi8(a, b)));
@@ -60,27 +59,18 @@ VELT_SSE2_TARGET std::size_t HexDigitsSse2(const std::uint8_t* bytes, std::size_
   return i;
 }
 
-template <NibbleOrder Order>
-VELT_SSE2_TARGET std::size_t HexBytesSse2(const char* text, std::size_t m,
-                                          std::uint8_t* bytes) noexcept {
+VELT_SSE2_TARGET std::size_t HexBytesSse2(const char* text, std::size_t m, std::uint8_t* bytes,
+                                          NibbleOrder order) noexcept {
+  const bool high_first = order == NibbleOrder::kHighFirst;
   std::size_t j = 0;
   for (; j + 16 <= m; j += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * j));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * j + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + j),
-                     _mm_packus_epi16(PairsOf<Order>(a), PairsOf<Order>(b)));
+                     _mm_packus_epi16(PairsOf(a, high_first), PairsOf(b, high_first)));
   }
   return j;
 }
-
-template std::size_t HexDigitsSse2<NibbleOrder::kHighFirst>(const std::uint8_t*, std::size_t,
-                                                            char*) noexcept;
-template std::size_t HexDigitsSse2<NibbleOrder::kLowFirst>(const std::uint8_t*, std::size_t,
-                                                           char*) noexcept;
-template std::size_t HexBytesSse2<NibbleOrder::kHighFirst>(const char*, std::size_t,
-                                                           std::uint8_t*) noexcept;
-template std::size_t HexBytesSse2<NibbleOrder::kLowFirst>(const char*, std::size_t,
-                                                          std::uint8_t*) noexcept;
 
 }  // namespace velt
 
