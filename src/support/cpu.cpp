@@ -24,7 +24,7 @@ std::uint64_t ReadXcr0() noexcept {
 CpuFeatures Probe() noexcept {
   X86CpuidWords words;
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  const unsigned top = __get_cpuid_max(0, nullptr);
+  const auto top = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
   if (top >= 1 && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0) {
     words.leaf1_ecx = ecx;
     words.leaf1_edx = edx;
