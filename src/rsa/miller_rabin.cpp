@@ -39,7 +39,8 @@ constexpr Wide operator*(Wide a, Limb b) noexcept {
   const Limb a0 = a.lo & 0xFFFFFFFFu, a1 = a.lo >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
   const Limb p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
   const Limb middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-  return Wide((middle << 32) | (p00 & 0xFFFFFFFFu), p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32));
+  return Wide((middle << 32) | (p00 & 0xFFFFFFFFu),
+              p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32));
 }
 constexpr Limb Low(Wide w) noexcept {
   return w.lo;
