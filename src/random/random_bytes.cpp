@@ -140,7 +140,7 @@ VELT_RANDOM_AES_TARGET void CounterStreamHardware(const std::uint8_t key[32], st
 #endif
 
 void CounterStream(const std::uint8_t key[32], std::uint32_t n, std::uint8_t* out,
-                   AESPath path) noexcept {
+                   [[maybe_unused]] AESPath path) noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   if (path == AESPath::kHardware || (path == AESPath::kAuto && AESHardwareAvailable())) {
     CounterStreamHardware(key, n, out);
