@@ -122,3 +122,12 @@ add_test(NAME dll_exports
          COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:Velt_Crypt> -DOBJDUMP=${CMAKE_OBJDUMP}
                  -DHEADER=${PROJECT_SOURCE_DIR}/include/velt_crypt.h
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/interface/check_dll_exports.cmake)
+
+# The 32-bit DLL: every export called at each stack alignment a 32-bit host
+# may give (through an assembly trampoline).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_executable(velt_stack_alignment ${CMAKE_CURRENT_SOURCE_DIR}/windows/stack_alignment_host.c)
+  target_link_libraries(velt_stack_alignment PRIVATE Velt_Crypt)
+  target_compile_options(velt_stack_alignment PRIVATE ${VELT_TEST_WARNINGS})
+  velt_windows_test(windows_stack_alignment "^every export at stack offsets" velt_stack_alignment)
+endif()
