@@ -44,6 +44,13 @@ std::int64_t Milliseconds(const velt::UtcTime& t) {
          t.millisecond;
 }
 
+#if !defined(_WIN32)
+// The POSIX clock goes through time_t, which 32-bit Linux builds ask to be
+// 64 bits wide (_TIME_BITS=64): a 32-bit one wraps in January 2038. Windows
+// reads the clock with GetSystemTime, without time_t.
+static_assert(sizeof(time_t) >= 8);
+#endif
+
 TEST(PlatformSeams, ClockReadsTheCurrentUtcTime) {
   // Past 2038, where a 32-bit time_t would have wrapped.
   EXPECT_EQ(Milliseconds({2040, 2, 29, 12, 0, 1, 5}), 2214129601005);

@@ -45,8 +45,8 @@ __asm__(
     "velt_stack_at_call:\n"
     "  leal 4(%esp), %eax\n"
     "  ret\n");
-extern int32_t CallAt(void (*fn)(void), const uintptr_t* args, int count, int offset) __asm__(
-    "velt_call_at");
+extern int32_t CallAt(void (*fn)(void), const uintptr_t* args, int count,
+                      int offset) __asm__("velt_call_at");
 extern void StackAtCall(void) __asm__("velt_stack_at_call");
 
 typedef void (*AnyFunction)(void);
