@@ -27,7 +27,7 @@ for pkg in "$@"; do names+=("$pkg:$arch"); done
   elif ! apt-cache show "${names[0]}" >/dev/null 2>&1; then
     $SUDO apt-get "${lock[@]}" update -qq
   fi
-) 9>/tmp/velt-crypt-dpkg-arch.lock
+) 9>/tmp/velt-crypt-apt.lock
 rm -rf "$dest"
 mkdir -p "$dest/debs" "$dest/root"
 echo "== fetching ${names[*]}"

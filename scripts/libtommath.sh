@@ -64,7 +64,7 @@ fetch_libtommath() {
     fi
     [ -n "$list" ] && printf '%s\n' "$list" | $SUDO tee /etc/apt/sources.list.d/velt-crypt-src.list >/dev/null
     [ -n "$stanzas" ] && printf '%s\n' "$stanzas" | $SUDO tee /etc/apt/sources.list.d/velt-crypt-src.sources >/dev/null
-    $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+    (flock 9; $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq) 9>/tmp/velt-crypt-apt.lock
     has_libtommath_source || { echo "apt knows no source package libtommath" >&2; exit 1; }
   fi
   # The same Debian version as the libtommath-dev of the Linux build, when
