@@ -32,6 +32,10 @@ expect_status() {
 
 # Texts: empty, one byte, a whole block, several blocks, bytes above 0x7F.
 TEXTS=("" "a" "0123456789abcdef" "Attack at dawn, and bring the maps: all of them." $'caf\xc3\xa9 \xff\x80')
+# Windows hands a program its arguments in the ANSI code page, where bytes
+# above 0x7F do not arrive as given: VELT_CLI_ASCII_ARGUMENTS=1 (the Windows
+# builds, under Wine) leaves the last text out.
+[ "${VELT_CLI_ASCII_ARGUMENTS:-0}" = 1 ] && TEXTS=("${TEXTS[@]:0:4}")
 KEYS=("" "k" "correct horse battery staple")
 
 # ---- block ciphers: encrypt | decrypt, key from option and from file --------------
