@@ -3,7 +3,7 @@
 # library for one target:
 #   scripts/libtommath.sh OUT CC AR RANLIB [CFLAGS]
 # leaves OUT/lib/libtommath.a, OUT/include/tommath.h and OUT/VERSION, and does
-# nothing while they are there. The source package is fetched once with
+# nothing while they are there, built with the same compiler and flags. The source package is fetched once with
 # `apt-get source` into build/libtommath-source/ and shared by every target:
 # the script adds deb-src entries for the Debian archives this machine already
 # uses when apt knows no source package yet.
@@ -14,7 +14,9 @@ source_dir=$PWD/build/libtommath-source
 jobs="$(nproc)"
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-if [ -f "$out/VERSION" ] && [ -f "$out/lib/libtommath.a" ] && [ -f "$out/include/tommath.h" ]; then
+build_flags="$cc $cflags"
+if [ -f "$out/VERSION" ] && [ -f "$out/lib/libtommath.a" ] && [ -f "$out/include/tommath.h" ] &&
+  [ "$(cat "$out/FLAGS" 2>/dev/null)" = "$build_flags" ]; then
   echo "== LibTomMath $(cat "$out/VERSION") for $cc (built before)"
   exit 0
 fi
@@ -102,4 +104,5 @@ make -C "$out/src" -s -j"$jobs" CC="$cc" AR="$ar" RANLIB="$ranlib" CFLAGS="$cfla
 mkdir -p "$out/lib" "$out/include"
 cp "$out/src/libtommath.a" "$out/lib/"
 cp "$out/src/tommath.h" "$out/include/"
+echo "$build_flags" >"$out/FLAGS"
 echo "$version" >"$out/VERSION"

@@ -20,10 +20,13 @@ jobs="$(nproc)"
 [ $# -gt 0 ] || set -- x64 x86
 
 windows_target() {
-  local arch=$1 preset triple mingw_arch start=$SECONDS
+  local arch=$1 preset triple mingw_arch cflags="-O2" start=$SECONDS
   case "$arch" in
     x64) preset=windows triple=x86_64-w64-mingw32 mingw_arch=x86-64 ;;
-    x86) preset=windows32 triple=i686-w64-mingw32 mingw_arch=i686 ;;
+    # Like the DLL's own code: correct whatever the stack alignment it is
+    # called with.
+    x86) preset=windows32 triple=i686-w64-mingw32 mingw_arch=i686
+      cflags="-O2 -mincoming-stack-boundary=2" ;;
     *) echo "usage: $0 [x64] [x86]" >&2; exit 2 ;;
   esac
   local build=$root/build/$preset
@@ -33,7 +36,7 @@ windows_target() {
   [ "$arch" = x86 ] && packages+=(libc6-i386 libz-mingw-w64)
   scripts/deps.sh "${packages[@]}"
   mkdir -p "$build"
-  scripts/libtommath.sh "$build/libtommath" "$triple-gcc-posix" "$triple-ar" "$triple-ranlib"
+  scripts/libtommath.sh "$build/libtommath" "$triple-gcc-posix" "$triple-ar" "$triple-ranlib" "$cflags"
 
   local run=(scripts/wine-run.sh)
   if [ "$arch" = x86 ]; then
