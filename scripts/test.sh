@@ -12,8 +12,9 @@
 #            by --cross or VELT_TEST_CROSS=1
 # With stage names as arguments only those run (scripts/test.sh test asan).
 # The native stages run one after another; the Windows and cross stages run
-# beside them, one after another too, each into build/logs/STAGE.log, printed
-# when all have ended.
+# beside them, one after another too. Each stage's output goes to
+# build/logs/STAGE.log; with both kinds running, the logs are printed when
+# all have ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3
@@ -58,11 +59,14 @@ run_stage() {
   echo "$status" >"build/logs/$name.status"
 }
 
-# A lane runs its stages in order and stops at the first that fails.
+# A lane runs its stages in order and stops at the first that fails; with
+# --show first, on the terminal too.
 run_lane() {
-  local name
+  local name show=()
+  [ "$1" = --show ] && { show=(--show); shift; }
   for name in "$@"; do
-    run_stage "$name"
+    [ ${#show[@]} -gt 0 ] && echo "== $name"
+    run_stage "$name" "${show[@]}"
     [ "$(cat "build/logs/$name.status")" = 0 ] || return 0
   done
 }
@@ -112,16 +116,20 @@ for stage in "${stages[@]}"; do
     *) beside+=("$stage") ;;
   esac
 done
-if [ ${#stages[@]} -eq 1 ]; then
-  echo "== ${stages[0]}"
-  run_stage "${stages[0]}" --show
-  cp "build/logs/${stages[0]}.log" "$summary"
+if [ ${#native[@]} -eq 0 ] || [ ${#beside[@]} -eq 0 ]; then
+  # One lane: its output as it comes.
+  run_lane --show "${native[@]}" "${beside[@]}"
+  for stage in "${stages[@]}"; do
+    [ -f "build/logs/$stage.log" ] && cat "build/logs/$stage.log" >>"$summary"
+  done
 else
-  echo "== stages: ${native[*]}${beside:+ | beside them: ${beside[*]}} (logs in build/logs)"
-  pids=()
-  if [ ${#native[@]} -gt 0 ]; then run_lane "${native[@]}" & pids+=($!); fi
-  if [ ${#beside[@]} -gt 0 ]; then run_lane "${beside[@]}" & pids+=($!); fi
-  for pid in "${pids[@]}"; do wait "$pid" || true; done
+  echo "== stages: ${native[*]} | beside them: ${beside[*]} (logs in build/logs)"
+  run_lane "${native[@]}" &
+  native_lane=$!
+  run_lane "${beside[@]}" &
+  beside_lane=$!
+  wait "$native_lane" || true
+  wait "$beside_lane" || true
   for stage in "${stages[@]}"; do
     [ -f "build/logs/$stage.log" ] || continue
     echo "== $stage"
