@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, without a display and without standard
-# input: wine-run.sh [--wine32 LOADER] [--stdin] PROGRAM.exe [ARGS...] (with
-# --stdin, the program reads the caller's standard input). The Wine prefix
+# input: wine-run.sh [--wine32 LOADER] PROGRAM.exe [ARGS...]. The Wine prefix
 # is $WINEPREFIX (required, so that test runs never touch ~/.wine); it is
 # created on first use. --wine32 names the loader of a 32-bit Wine (unpacked
 # by scripts/windows.sh) for 32-bit programs, whose prefix is a 32-bit one.
@@ -13,18 +12,10 @@ set -euo pipefail
 : "${WINEPREFIX:?set WINEPREFIX to the Wine prefix folder to use}"
 WINE=${VELT_WINE:-/usr/lib/wine/wine64}
 WINESERVER=${VELT_WINESERVER:-/usr/lib/wine/wineserver}
-input=/dev/null
 if [ "${1:-}" = "--wine32" ]; then
   WINE=$2
   export WINEARCH=win32
   shift 2
-fi
-if [ "${1:-}" = "--stdin" ]; then
-  # The caller's standard input, read whole first and given to the program
-  # from a file (no pipe of the caller's reaches Wine).
-  input="$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
-  cat >"$input"
-  shift
 fi
 export WINEPREFIX WINESERVER
 export WINEDEBUG=-all
@@ -52,9 +43,9 @@ fi
 "$WINESERVER" -p3 </dev/null >/dev/null 2>&1 || true
 out="$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
 err="$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
-trap 'rm -f "$out" "$err"; [ "$input" = /dev/null ] || rm -f "$input"' EXIT
+trap 'rm -f "$out" "$err"' EXIT
 status=0
-"$WINE" "$@" <"$input" >"$out" 2>"$err" || status=$?
+"$WINE" "$@" </dev/null >"$out" 2>"$err" || status=$?
 cat "$out"
 cat "$err" >&2
 if [ "$status" -eq 0 ] && [ -n "${VELT_WINE_EXPECT:-}" ] && ! grep -Eq "$VELT_WINE_EXPECT" "$out"; then

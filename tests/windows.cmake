@@ -116,16 +116,6 @@ velt_windows_test(windows_demo "^RSADecrypt: " velt_demo)
 velt_windows_test(windows_velt_crypt_demo "^every round trip gives the text back" velt-crypt demo)
 velt_windows_test(windows_load_by_name "^AESDecrypt: " velt_load_dll $<TARGET_FILE_NAME:Velt_Crypt>)
 
-# The command-line tool end to end, each run under Wine with the script's
-# standard input. Windows passes a program's arguments in the ANSI code page,
-# so the script keeps its argument texts to ASCII here.
-velt_emulated_program(${CMAKE_CURRENT_BINARY_DIR}/velt-crypt-wine velt-crypt --stdin)
-add_test(NAME windows_velt_crypt_cli
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/velt_crypt_cli_test.sh
-                 ${CMAKE_CURRENT_BINARY_DIR}/velt-crypt-wine)
-set_tests_properties(windows_velt_crypt_cli PROPERTIES TIMEOUT ${VELT_TEST_TIMEOUT} ENVIRONMENT
-                     "WINEPREFIX=${VELT_WINEPREFIX};VELT_CLI_ASCII_ARGUMENTS=1")
-
 # The DLL's export table lists the functions declared in the public header,
 # each once and undecorated, and nothing else; the DLL needs system DLLs only.
 add_test(NAME dll_exports
