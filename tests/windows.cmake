@@ -7,15 +7,8 @@
 # tests stay on Linux: the test allocator replaces malloc in its own program,
 # which on Windows does not reach the C runtime that the DLL calls.
 
-# GoogleTest, built for the target from Debian's sources (googletest package).
-set(VELT_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH
-    "GoogleTest sources to build for the target")
-if(NOT EXISTS ${VELT_GTEST_SOURCE}/CMakeLists.txt)
-  message(FATAL_ERROR "GoogleTest sources not found in ${VELT_GTEST_SOURCE}: install googletest")
-endif()
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${VELT_GTEST_SOURCE} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(${PROJECT_SOURCE_DIR}/cmake/CrossTesting.cmake)
 
 set(VELT_TEST_WARNINGS -Wall -Wextra -Wpedantic -Wshadow)
 if(VELT_WARNINGS_AS_ERRORS)
@@ -69,11 +62,12 @@ set(VELT_WINEPREFIX ${PROJECT_BINARY_DIR}/wine CACHE PATH "Wine prefix for the t
 set(VELT_TEST_TIMEOUT 600)
 
 # One CTest test per program: each Wine start costs time, so every program
-# runs its whole suite in one go.
-function(velt_windows_test name)
+# runs its whole suite in one go. `expect` is a line the program prints only
+# when it ran to the end (Wine exits 0 for a program that did not start).
+function(velt_windows_test name expect)
   add_test(NAME ${name} COMMAND ${ARGN})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${VELT_TEST_TIMEOUT}
-                                          ENVIRONMENT "WINEPREFIX=${VELT_WINEPREFIX}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${VELT_TEST_TIMEOUT} ENVIRONMENT
+                       "WINEPREFIX=${VELT_WINEPREFIX};VELT_WINE_EXPECT=${expect}")
 endfunction()
 
 function(velt_windows_gtest target)
@@ -83,7 +77,7 @@ function(velt_windows_gtest target)
   if(VELT_TEST_SUPPORT)
     target_sources(${target} PRIVATE ${VELT_TEST_SUPPORT})
   endif()
-  velt_windows_test(${target} ${target} --gtest_color=no)
+  velt_windows_test(${target} "^\\[  PASSED  \\] [0-9]+ test" ${target} --gtest_color=no)
 endfunction()
 
 if(VELT_API_TESTS)
@@ -101,9 +95,9 @@ endif()
 # Host programs: the demo and the command-line tool link the DLL through its
 # import library; the loader finds the DLL and its functions by name at run
 # time.
-velt_windows_test(windows_demo velt_demo)
-velt_windows_test(windows_velt_crypt_demo velt-crypt demo)
-velt_windows_test(windows_load_by_name velt_load_dll $<TARGET_FILE_NAME:Velt_Crypt>)
+velt_windows_test(windows_demo "^RSADecrypt: " velt_demo)
+velt_windows_test(windows_velt_crypt_demo "^every round trip gives the text back" velt-crypt demo)
+velt_windows_test(windows_load_by_name "^AESDecrypt: " velt_load_dll $<TARGET_FILE_NAME:Velt_Crypt>)
 
 # The DLL's export table lists the functions declared in the public header,
 # each once and undecorated, and nothing else; the DLL needs system DLLs only.
@@ -111,3 +105,12 @@ add_test(NAME dll_exports
          COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:Velt_Crypt> -DOBJDUMP=${CMAKE_OBJDUMP}
                  -DHEADER=${PROJECT_SOURCE_DIR}/include/velt_crypt.h
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/boundary/check_dll_exports.cmake)
+
+# The 32-bit DLL: every export called at each stack alignment a 32-bit host
+# may give (through an assembly trampoline).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_executable(velt_stack_alignment ${CMAKE_CURRENT_SOURCE_DIR}/windows/stack_alignment_host.c)
+  target_link_libraries(velt_stack_alignment PRIVATE Velt_Crypt)
+  target_compile_options(velt_stack_alignment PRIVATE ${VELT_TEST_WARNINGS})
+  velt_windows_test(windows_stack_alignment "^every export at stack offsets" velt_stack_alignment)
+endif()

@@ -3,7 +3,10 @@ cmake_policy(SET CMP0057 NEW)
 # exports anything but exactly the thirteen functions of the interface.
 set(ALLOWED AESEncrypt AESDecrypt DESEncrypt DESDecrypt BlowFishEncrypt BlowFishDecrypt
             Base64Encode Base64Decode MD5Encrypt SHAEncrypt RSAMakeKey RSAEncrypt RSADecrypt)
-execute_process(COMMAND nm -D --defined-only ${LIBRARY}
+if(NOT NM)
+  set(NM nm)
+endif()
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE SYMBOLS RESULT_VARIABLE RC)
 if(NOT RC EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
