@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The base may be at most the modulus (RSA refuses blocks above it).
   if (std::memcmp(base.data(), modulus.data(), k) > 0) base[0] = 0;
   if (std::memcmp(base.data(), modulus.data(), k) > 0) return 0;
-  const auto path = adx && velt::MontgomeryPathAvailable(velt::MontgomeryPath::kAdx)
+  const auto path = adx && velt::Available(velt::MontgomeryPath::kAdx)
                         ? velt::MontgomeryPath::kAdx
                         : velt::MontgomeryPath::kPortable;
   velt::Montgomery mont;

@@ -2,10 +2,6 @@
 
 #include "bignum/montgomery_adx.h"
 
-#if defined(__x86_64__) && defined(__clang__)
-#include <cpuid.h>
-#endif
-
 namespace velt {
 
 Limb PortableRow(Limb* t, const Limb* b, std::size_t n, Limb a) noexcept {
@@ -98,18 +94,6 @@ void ReadEntry(Limb* r, const Limb* table, std::size_t entries, std::size_t n,
     }
     if (n % 2 != 0) r[n - 1] |= entry[n - 1] & mask;
   }
-}
-
-bool HasAdx() noexcept {
-#if defined(__x86_64__) && !defined(VELT_LIMB32) && defined(__clang__)
-  // Clang's feature strings lack "adx": CPUID leaf 7 (EBX bit 8 BMI2, bit 19 ADX).
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));
-#elif defined(__x86_64__) && !defined(VELT_LIMB32)
-  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
-#else
-  return false;
-#endif
 }
 
 // t = 2t + the squares a[i]^2 on the diagonal, for the 2n-limb sum t of the
@@ -236,17 +220,6 @@ void SquareRows(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexcep
 
 }  // namespace
 
-bool MontgomeryPathAvailable(MontgomeryPath path) noexcept {
-  switch (path) {
-    case MontgomeryPath::kAuto:
-    case MontgomeryPath::kPortable:
-      return true;
-    case MontgomeryPath::kAdx:
-      return HasAdx();
-  }
-  return false;
-}
-
 void LimbsFromBytes(Limb* limbs, std::size_t n, const std::uint8_t* bytes,
                     std::size_t size) noexcept {
   ZeroLimbs(limbs, n);
@@ -265,10 +238,8 @@ void LimbsToBytes(std::uint8_t* bytes, std::size_t size, const Limb* limbs) noex
 bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t size,
                      MontgomeryPath path) noexcept {
   if (size == 0 || size > kMontgomeryMaxBytes || (modulus[size - 1] & 1) == 0) return false;
-  if (!MontgomeryPathAvailable(path)) return false;
-  if (path == MontgomeryPath::kAuto)
-    path = HasAdx() ? MontgomeryPath::kAdx : MontgomeryPath::kPortable;
-  mont.adx = path == MontgomeryPath::kAdx;
+  if (!Available(path)) return false;
+  mont.adx = Resolve(path) == MontgomeryPath::kAdx;
   const std::size_t n = LimbsFor(size);
   mont.n = n;
   LimbsFromBytes(mont.m, n, modulus, size);

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <span>
+
 #include "bignum/limb.h"
+#include "support/cpu.h"
 
 namespace velt {
 
@@ -16,8 +19,16 @@ inline constexpr std::size_t kMontgomeryMaxLimbs = kMontgomeryMaxBytes / kLimbBy
 
 // How the limb products are computed: chosen at run time (kAuto), portable
 // C++, or MULX with the two carry chains of ADX (x86-64 with 64-bit limbs).
-enum class MontgomeryPath { kAuto, kPortable, kAdx };
-bool MontgomeryPathAvailable(MontgomeryPath path) noexcept;
+enum class MontgomeryPath : std::uint8_t { kAuto, kPortable, kAdx };
+inline constexpr PathNeeds<MontgomeryPath> kMontgomeryPaths[] = {
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+    {MontgomeryPath::kAdx, cpu::kBmi2 | cpu::kAdx, "adx"},
+#endif
+    {MontgomeryPath::kPortable, 0, "portable"},
+};
+constexpr std::span<const PathNeeds<MontgomeryPath>> PathTable(MontgomeryPath) noexcept {
+  return kMontgomeryPaths;
+}
 
 // One odd modulus and its constants. The modulus is public.
 struct Montgomery {

@@ -1,5 +1,7 @@
 #include "cipher/aes.h"
 
+#include <cstring>
+
 #include "cipher/aes_tables.h"
 #include "support/endian.h"
 #include "support/wipe.h"
@@ -118,45 +120,32 @@ void AESDecryptWithSchedule(const AESKeySchedule& schedule, const std::uint8_t i
   StoreBE32(out + 12, last(s3, s2, s1, s0) ^ k[3]);
 }
 
-void AESEncryptBlock(const std::uint8_t in[16], const std::uint8_t key[16],
-                     std::uint8_t out[16]) noexcept {
-  AESKeySchedule schedule;
-  AESExpandKey(key, schedule);
-  AESEncryptWithSchedule(schedule, in, out);
-  WipeRecord(schedule);
+void AESExpandEncryptKey256(const std::uint8_t key[32], AESKeySchedule& schedule) noexcept {
+  std::uint32_t* w = schedule.encrypt;
+  for (int i = 0; i < 8; ++i) w[i] = LoadBE32(key + 4 * i);
+  for (int i = 8; i < 60; ++i) {
+    std::uint32_t t = w[i - 1];
+    if (i % 8 == 0) {
+      t = AESSubRotWord(t) ^ kRoundConstants[static_cast<unsigned>(i / 8 - 1)];
+    } else if (i % 8 == 4) {
+      t = AESSubRotWord(RotR32(t, 8));  // SubWord alone
+    }
+    w[i] = w[i - 8] ^ t;
+  }
+  for (std::uint32_t& d : schedule.decrypt) d = 0;
+  schedule.rounds = 14;
 }
-
-void AESDecryptBlock(const std::uint8_t in[16], const std::uint8_t key[16],
-                     std::uint8_t out[16]) noexcept {
-  AESKeySchedule schedule;
-  AESExpandKey(key, schedule);
-  AESDecryptWithSchedule(schedule, in, out);
-  WipeRecord(schedule);
-}
-
-bool AESHardwareAvailable() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
-#else
-  return false;
-#endif
-}
-
-namespace {
-
-bool UseHardware(AESPath path) noexcept {
-  return path == AESPath::kHardware || (path == AESPath::kAuto && AESHardwareAvailable());
-}
-
-}  // namespace
 
 void AESEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::size_t in_stride,
                       std::uint8_t* out, std::size_t out_stride, std::size_t count,
                       AESPath path) noexcept {
-  if (UseHardware(path)) {
-    AESHardwareEncryptBlocks(key, in, in_stride, out, out_stride, count);
+#if VELT_X86
+  if (Resolve(path) == AESPath::kAesNi) {
+    AESNiEncryptBlocks(key, in, in_stride, out, out_stride, count);
     return;
   }
+#endif
+  (void)path;
   AESKeySchedule schedule;
   AESExpandEncryptKey(key, schedule);
   for (std::size_t k = 0; k < count; ++k) {
@@ -168,16 +157,47 @@ void AESEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::s
 void AESDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::size_t in_stride,
                       std::uint8_t* out, std::size_t out_stride, std::size_t count,
                       AESPath path) noexcept {
-  if (UseHardware(path)) {
-    AESHardwareDecryptBlocks(key, in, in_stride, out, out_stride, count);
+#if VELT_X86
+  if (Resolve(path) == AESPath::kAesNi) {
+    AESNiDecryptBlocks(key, in, in_stride, out, out_stride, count);
     return;
   }
+#endif
+  (void)path;
   AESKeySchedule schedule;
   AESExpandKey(key, schedule);
   for (std::size_t k = 0; k < count; ++k) {
     AESDecryptWithSchedule(schedule, in + k * in_stride, out + k * out_stride);
   }
   WipeRecord(schedule);
+}
+
+void AES256CounterBlocks(const std::uint8_t key[32], std::size_t n, std::uint8_t* out,
+                         AESPath path) noexcept {
+#if VELT_X86
+  if (Resolve(path) == AESPath::kAesNi) {
+    AESNi256CounterBlocks(key, n, out);
+    return;
+  }
+#endif
+  (void)path;
+  // The blocks are staged one at a time and only the bytes asked for are
+  // delivered.
+  AESKeySchedule schedule;
+  AESExpandEncryptKey256(key, schedule);
+  std::uint8_t counter[16] = {};
+  AESIncrementCounter(counter);
+  std::uint8_t block[16];
+  for (std::size_t done = 0; done < n;) {
+    AESEncryptWithSchedule(schedule, counter, block);
+    AESIncrementCounter(counter);
+    const std::size_t take = n - done < 16 ? n - done : 16;
+    std::memcpy(out + done, block, take);
+    done += take;
+  }
+  WipeRecord(schedule);
+  SecureWipe(block, sizeof block);
+  SecureWipe(counter, sizeof counter);
 }
 
 }  // namespace velt

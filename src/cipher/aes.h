@@ -1,8 +1,14 @@
-// AES block transform: table-driven, the key expanded inside every block call.
+// AES: the key expansions of 128- and 256-bit keys, the block transform, and
+// runs of blocks under one key (the text interface's blocks, the random
+// generator's counter blocks), each on two paths that give the same bytes:
+// the table code (portable) and the processor's AES instructions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "support/cpu.h"
 
 namespace velt {
 
@@ -14,6 +20,8 @@ struct AESKeySchedule {
   std::int32_t rounds;
 };
 
+// ---- the table code -----------------------------------------------------------
+
 // SubWord(RotWord(t)) in one step from the byte-position S-box tables.
 std::uint32_t AESSubRotWord(std::uint32_t t) noexcept;
 
@@ -21,6 +29,9 @@ std::uint32_t AESSubRotWord(std::uint32_t t) noexcept;
 void AESExpandKey(const std::uint8_t key[16], AESKeySchedule& schedule) noexcept;
 // The encryption words alone, for a schedule that only encrypts.
 void AESExpandEncryptKey(const std::uint8_t key[16], AESKeySchedule& schedule) noexcept;
+// The encryption words of a 256-bit key (FIPS 197, Nk = 8) and 14 rounds; the
+// decryption words are left zero.
+void AESExpandEncryptKey256(const std::uint8_t key[32], AESKeySchedule& schedule) noexcept;
 
 // Encrypts one block with the encryption words and round count of `schedule`
 // (10 rounds for a 128-bit key, 14 for a 256-bit one).
@@ -30,25 +41,17 @@ void AESEncryptWithSchedule(const AESKeySchedule& schedule, const std::uint8_t i
 void AESDecryptWithSchedule(const AESKeySchedule& schedule, const std::uint8_t in[16],
                             std::uint8_t out[16]) noexcept;
 
-// One block under a raw 16-byte key; the schedule is made and wiped inside.
-void AESEncryptBlock(const std::uint8_t in[16], const std::uint8_t key[16],
-                     std::uint8_t out[16]) noexcept;
-void AESDecryptBlock(const std::uint8_t in[16], const std::uint8_t key[16],
-                     std::uint8_t out[16]) noexcept;
+// ---- paths --------------------------------------------------------------------
 
-// ---- many blocks under one key ------------------------------------------------
-// The text interface runs every block that shares a key under one schedule.
-// Two implementations give identical results: the table code above, and the
-// processor's AES instructions where the CPU has them (chosen at run time).
+enum class AESPath : std::uint8_t { kAuto, kPortable, kAesNi };
 
-enum class AESPath : std::uint8_t {
-  kAuto,      // the processor's instructions when present, else the tables
-  kTables,    // the table code, on every CPU
-  kHardware,  // the processor's instructions; only where AESHardwareAvailable()
+inline constexpr PathNeeds<AESPath> kAESPaths[] = {
+    {AESPath::kAesNi, cpu::kAesNi | cpu::kSse2, "aes-ni"},
+    {AESPath::kPortable, 0, "portable"},
 };
-
-// True when this CPU has the AES instructions (and this build can use them).
-bool AESHardwareAvailable() noexcept;
+constexpr std::span<const PathNeeds<AESPath>> PathTable(AESPath) noexcept {
+  return kAESPaths;
+}
 
 // Encrypts (or decrypts) `count` blocks under one 128-bit key: block k is read
 // at in + k * in_stride and written at out + k * out_stride. `in` and `out`
@@ -60,13 +63,26 @@ void AESDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::s
                       std::uint8_t* out, std::size_t out_stride, std::size_t count,
                       AESPath path = AESPath::kAuto) noexcept;
 
-// The hardware implementations, in their own file compiled for the AES
-// instructions; call them only where AESHardwareAvailable().
-void AESHardwareEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
-                              std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
-                              std::size_t count) noexcept;
-void AESHardwareDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
-                              std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
-                              std::size_t count) noexcept;
+// The random generator's stream: AES-256 under `key` of the 16-byte
+// little-endian counter from 1 on, one block per counter value; exactly `n`
+// bytes are written (the last block cut short). Round keys and blocks are
+// wiped inside.
+void AES256CounterBlocks(const std::uint8_t key[32], std::size_t n, std::uint8_t* out,
+                         AESPath path = AESPath::kAuto) noexcept;
+
+// ---- the AES-instruction path (aes_ni.cpp) --------------------------------------
+// Call only where Available(AESPath::kAesNi); defined on x86 builds only.
+void AESNiEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::size_t in_stride,
+                        std::uint8_t* out, std::size_t out_stride, std::size_t count) noexcept;
+void AESNiDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::size_t in_stride,
+                        std::uint8_t* out, std::size_t out_stride, std::size_t count) noexcept;
+void AESNi256CounterBlocks(const std::uint8_t key[32], std::size_t n, std::uint8_t* out) noexcept;
+
+// Adds one to a 16-byte little-endian counter (shared by both paths).
+inline void AESIncrementCounter(std::uint8_t counter[16]) noexcept {
+  for (int i = 0; i < 16; ++i) {
+    if (++counter[i] != 0) break;
+  }
+}
 
 }  // namespace velt

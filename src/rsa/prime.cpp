@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "bignum/declassify.h"
-#include "interface/hex.h"
-#include "interface/text.h"
+#include "text/hex.h"
+#include "text/text.h"
 #include "random/random_bytes.h"
 #include "rsa/miller_rabin.h"
 #include "support/memory.h"

@@ -1,9 +1,8 @@
 #include "rsa/rsa_key.h"
 
 #include "bignum/declassify.h"
-#include "interface/export.h"
-#include "interface/hex.h"
-#include "interface/text.h"
+#include "text/hex.h"
+#include "text/text.h"
 #include "rsa/prime.h"
 #include "rsa/private_exponent.h"
 #include "support/memory.h"
@@ -119,7 +118,3 @@ CryptStatus RSAMakeKey(std::int32_t index, RandomSource source, char* modulus,
 }
 
 }  // namespace velt
-
-VELT_EXPORT CryptStatus RSAMakeKey(std::int32_t index, char* modulus, char* private_exponent) {
-  return velt::RSAMakeKey(index, velt::SystemRandom, modulus, private_exponent);
-}

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 
 namespace {
 
@@ -39,14 +39,17 @@ struct Mp {
   }
 };
 
+// Every path of the engine's table that this CPU has.
 std::vector<MontgomeryPath> Paths() {
-  std::vector<MontgomeryPath> paths{MontgomeryPath::kPortable};
-  if (velt::MontgomeryPathAvailable(MontgomeryPath::kAdx)) paths.push_back(MontgomeryPath::kAdx);
+  std::vector<MontgomeryPath> paths;
+  for (const auto& row : velt::PathTable(MontgomeryPath{})) {
+    if (velt::Available(row.path)) paths.push_back(row.path);
+  }
   return paths;
 }
 
 std::string PathName(MontgomeryPath path) {
-  return path == MontgomeryPath::kAdx ? "adx" : "portable";
+  return velt::PathName(path);
 }
 
 Bytes RandomBytes(std::mt19937_64& rng, std::size_t size) {
@@ -209,7 +212,7 @@ TEST(Montgomery, SetupRefusesEvenModuliAndWrongSizes) {
 
 #if defined(__x86_64__) && !defined(VELT_LIMB32)
 TEST(Montgomery, AdxRowsAgreeWithPortableRows) {
-  if (!velt::MontgomeryPathAvailable(MontgomeryPath::kAdx)) GTEST_SKIP() << "no BMI2 and ADX";
+  if (!velt::Available(MontgomeryPath::kAdx)) GTEST_SKIP() << "no BMI2 and ADX";
   auto rng = velt_test::MakeRng(4);
   for (std::size_t n = 1; n <= velt::kMontgomeryMaxLimbs; ++n) {
     for (int trial = 0; trial < 8; ++trial) {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "ct.h"
-#include "interface/hex.h"
 #include "rsa/bigint.h"
 #include "rsa/prime.h"
 #include "rsa/private_exponent.h"
 #include "support/system_random.h"
+#include "text/hex.h"
 
 namespace {
 

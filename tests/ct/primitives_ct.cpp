@@ -9,8 +9,8 @@
 #include "digest/md5.h"
 #include "digest/sha256.h"
 #include "digest/sha512.h"
-#include "interface/hex.h"
 #include "random/random_bytes.h"
+#include "text/hex.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using velt_ct::Public;
 using velt_ct::Secret;
 
 void Aes() {
-  if (!velt::AESHardwareAvailable()) {
+  if (!velt::Available(velt::AESPath::kAesNi)) {
     std::puts("no AES instructions: their paths are not checked");
     return;
   }
@@ -28,28 +28,32 @@ void Aes() {
   for (int i = 0; i < 64; ++i) in[i] = static_cast<std::uint8_t>(i * 13);
   Secret(key, sizeof key);
   Secret(in, sizeof in);
-  velt::AESHardwareEncryptBlocks(key, in, 16, out, 16, 4);
-  velt::AESHardwareDecryptBlocks(key, out, 16, back, 16, 4);
+  velt::AESEncryptBlocks(key, in, 16, out, 16, 4, velt::AESPath::kAesNi);
+  velt::AESDecryptBlocks(key, out, 16, back, 16, 4, velt::AESPath::kAesNi);
   Public(back, sizeof back);
   Public(in, sizeof in);
   Expect(std::memcmp(in, back, sizeof in) == 0, "aes round trip");
 }
 
+// Every path of each digest that this CPU has.
 void Digests() {
   std::uint8_t data[256];
   for (int i = 0; i < 256; ++i) data[i] = static_cast<std::uint8_t>(i);
   Secret(data, sizeof data);
-  std::uint32_t md5[4] = {1, 2, 3, 4};
+  velt::MD5State md5;
+  velt::MD5Init(md5);
   velt::MD5Compress(md5, data, 4);
-  velt::SHA256State s256;
-  velt::SHA256Init(s256);
-  velt::SHA256CompressPortable(s256, data);
-  if (velt::SHA256HardwareAvailable()) velt::SHA256Compress(s256, data + 64);
-  for (const auto path :
-       {velt::SHA512Path::kPortable, velt::SHA512Path::kBmi2, velt::SHA512Path::kVector}) {
-    if (!velt::SHA512PathAvailable(path)) continue;
-    std::uint64_t s512[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    velt::SHA512CompressWith(path, s512, data, 2);
+  for (const auto& row : velt::PathTable(velt::SHA256Path{})) {
+    if (!velt::Available(row.path)) continue;
+    velt::SHA256State s256;
+    velt::SHA256Init(s256);
+    velt::SHA256Compress(s256, data, row.path);
+  }
+  for (const auto& row : velt::PathTable(velt::SHA512Path{})) {
+    if (!velt::Available(row.path)) continue;
+    velt::SHA512State s512;
+    velt::SHA512Init(s512);
+    velt::SHA512Compress(s512, data, 2, row.path);
   }
 }
 
@@ -74,7 +78,9 @@ void Random() {
   velt_ct::SecretDigits(seed.data(), seed.size());
   std::uint8_t out[100];
   const velt::UtcTime time{2026, 12, 24, 21, 0, 0, 0};
-  CryptStatus status = velt::RandomBytesAt(seed.c_str(), sizeof out, time, out);
+  if (!velt::Available(velt::AESPath::kAesNi)) return;  // the table path is not constant-time
+  CryptStatus status =
+      velt::RandomBytesAt(seed.c_str(), sizeof out, time, out, velt::AESPath::kAesNi);
   Public(&status, sizeof status);
   Expect(status == STATUS_OK, "random bytes");
 }

@@ -108,7 +108,7 @@ int main() {
   Decrypt(velt_test::kKey1024);
   std::mt19937_64 rng(7);
   for (const auto path : {velt::MontgomeryPath::kPortable, velt::MontgomeryPath::kAdx}) {
-    if (!velt::MontgomeryPathAvailable(path)) continue;
+    if (!velt::Available(path)) continue;
     for (const std::size_t size : {16u, 128u, 512u}) Engine(path, size, rng);
   }
   Oaep();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rsa/bigint.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 
 namespace {
 
