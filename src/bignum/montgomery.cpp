@@ -271,7 +271,7 @@ bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t 
   Limb* y = mont.rr;
   CopyLimbs(y, one, n);
   const std::size_t w = kLimbBits * n;
-  int top = 63;
+  int top = static_cast<int>(8 * sizeof w) - 1;
   while (((w >> top) & 1) == 0) --top;
   DoubleModulo(mont, y, scratch);  // s = 1, the top bit of W
   for (int bit = top - 1; bit >= 0; --bit) {
