@@ -122,7 +122,7 @@ TEST_P(MontgomeryPaths, ProductsAndSquaresAgreeWithLibTomMath) {
   {
     const MontgomeryPath path = GetParam();
     for (const std::size_t size : ModulusSizes()) {
-      SCOPED_TRACE(PathName(path) + " " + std::to_string(size) + " bytes");
+      SCOPED_TRACE(testing::Message() << PathName(path) << " " << size << " bytes");
       const Bytes m = RandomModulus(rng, size, size % 3 == 0 ? 1 : 0);
       const Engine engine(m, path);
       // a b / R mod m: with R^-1 from the oracle.
@@ -154,7 +154,7 @@ TEST_P(MontgomeryPaths, PowersAgreeWithLibTomMath) {
   {
     const MontgomeryPath path = GetParam();
     for (const std::size_t size : ModulusSizes()) {
-      SCOPED_TRACE(PathName(path) + " " + std::to_string(size) + " bytes");
+      SCOPED_TRACE(testing::Message() << PathName(path) << " " << size << " bytes");
       const Bytes m = RandomModulus(rng, size, size % 5 == 0 ? 2 : 0);
       const Engine engine(m, path);
       Bytes m_minus_one = m;
@@ -170,7 +170,7 @@ TEST_P(MontgomeryPaths, PowersAgreeWithLibTomMath) {
       const Bytes bases[] = {Below(rng, m), m_minus_one, m, Bytes(size, 0)};
       for (std::size_t e = 0; e < std::size(exponents); ++e) {
         const Bytes& base = bases[e % std::size(bases)];
-        SCOPED_TRACE("exponent " + std::to_string(e));
+        SCOPED_TRACE(testing::Message() << "exponent " << e);
         EXPECT_EQ(engine.Power(base, exponents[e]), Expected(base, exponents[e], m));
       }
       // The public exponent's own routine.
