@@ -1,6 +1,6 @@
 // The stack buffers that hold texts and keys are wiped when they are done
 // with: a ScratchBuffer's bytes on the stack, and the digests' working record
-// (the stack copy of the text, the digest, its digits and the hash state).
+// (the digest, its digits and the hash state).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +39,7 @@ TEST(StackWipe, ScratchBufferOnTheStackIsWipedOnRelease) {
 }
 
 // The whole record is zero after the call, whatever the text's length: the
-// chunk that held the text, the digest, its digits and the state.
+// digest, its digits and the state.
 template <typename Hash>
 void ExpectWipedRecord() {
   for (std::size_t length : {0u, 1u, 127u, 128u, 3000u, 5000u}) {
