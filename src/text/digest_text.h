@@ -1,4 +1,6 @@
-// The text interface shared by the exported digests: the whole blocks are
+// The text interface shared by the exported digests: the text is measured a
+// piece at a time as it is digested, so that each piece is read from memory
+// once and compressed while it is still in the cache; the whole blocks are
 // compressed where the text lies (it is only read, never copied); the tail
 // goes with the padding, through the digest's own block, which it wipes; the
 // digest leaves as uppercase hexadecimal.
@@ -16,10 +18,15 @@
 
 namespace velt {
 
+// The digest of the NUL-terminated `text`, its bytes before the NUL.
 // MD5: 32 uppercase hexadecimal digits and a NUL, 33 bytes.
-CryptStatus MD5EncryptText(Text text, char* output) noexcept;
+CryptStatus MD5EncryptText(const char* text, char* output) noexcept;
 // SHA-512: 128 uppercase hexadecimal digits and a NUL, 129 bytes.
-CryptStatus SHA512EncryptText(Text text, char* output) noexcept;
+CryptStatus SHA512EncryptText(const char* text, char* output) noexcept;
+
+// The piece of the text measured at a time: a whole number of blocks of
+// either digest, small enough to stay in the first-level cache.
+inline constexpr std::size_t kDigestPiece = 8192;
 
 // A digest call's working record: the digest and its digits, and the hash
 // state.
@@ -34,13 +41,22 @@ struct DigestWork {
 // Init, Compress (whole blocks) and Done (tail, padding and length). `work` is
 // wiped before the call returns.
 template <typename Hash>
-CryptStatus DigestTextWith(DigestWork<Hash>& work, Text text, char* output) noexcept {
+CryptStatus DigestTextWith(DigestWork<Hash>& work, const char* text, char* output) noexcept {
   constexpr std::size_t kBlock = Hash::kBlockSize;
-  const std::size_t length = text.size();
-  const std::size_t whole = length - length % kBlock;
+  static_assert(kDigestPiece % kBlock == 0);
+  const std::uint8_t* bytes = TextBytes(text);
+  std::size_t length = 0;  // measured so far, all of it compressed
   Hash::Init(work.state);
-  Hash::Compress(work.state, text.data(), whole / kBlock);
-  Hash::Done(work.state, text.data() + whole, length - whole, length, work.digest);
+  for (;;) {
+    const std::size_t n = TextLengthUpTo(text + length, kDigestPiece);
+    const std::size_t whole = n - n % kBlock;
+    Hash::Compress(work.state, bytes + length, whole / kBlock);
+    length += whole;
+    if (n < kDigestPiece) {
+      Hash::Done(work.state, bytes + length, n - whole, length + n - whole, work.digest);
+      break;
+    }
+  }
   HexDigits(work.digest, Hash::kDigestSize, work.hex);
   work.hex[2 * Hash::kDigestSize] = '\0';
   CopyOut(output, work.hex, sizeof work.hex);
@@ -80,7 +96,7 @@ struct SHA512Hash {
 };
 
 template <typename Hash>
-CryptStatus DigestText(Text text, char* output) noexcept {
+CryptStatus DigestText(const char* text, char* output) noexcept {
   DigestWork<Hash> work;
   return DigestTextWith(work, text, output);
 }

@@ -10,7 +10,6 @@
 
 #include "support/memory.h"
 #include "text/digest_text.h"
-#include "text/text.h"
 
 namespace velt {
 namespace {
@@ -47,7 +46,7 @@ void ExpectWipedRecord() {
     DigestWork<Hash> work;
     std::memset(&work, 0, sizeof work);
     char out[2 * Hash::kDigestSize + 1];
-    ASSERT_EQ(DigestTextWith(work, TextOf(text.c_str()), out), STATUS_OK);
+    ASSERT_EQ(DigestTextWith(work, text.c_str(), out), STATUS_OK);
     EXPECT_EQ(std::strlen(out), 2 * Hash::kDigestSize);
     EXPECT_TRUE(AllZero(reinterpret_cast<const unsigned char*>(&work), sizeof work)) << length;
   }
