@@ -126,11 +126,12 @@ inline constexpr std::uint64_t sigma1(std::uint64_t x) {
 #define SHA512_KEEP(x) __asm__("" : "+r"(x))
 
 // One round on a precomputed word plus constant, summed for short
-// dependency chains: the new e is d + h + kw + Ch(e, f, g) + Sigma1(e) with
-// Sigma1, the slowest term, added last, so that four operations lead from e
-// to the new e; the new a is that sum less d, plus Maj(a, b, c) and
-// Sigma0(a), with Maj(a, b, c) as ((a ^ b) & (b ^ c)) ^ b. Ch's two halves
-// have no bits in common and are added.
+// dependency chains: T1 = h + kw + Ch(e, f, g) + Sigma1(e) with Sigma1, the
+// slowest term, added last, and the new e as d plus the partial sum before
+// Sigma1 comes in, so that four operations lead from e to the new e; the new
+// a is T1 + Maj(a, b, c) + Sigma0(a), with Maj(a, b, c) as
+// ((a ^ b) & (b ^ c)) ^ b. Ch's two halves have no bits in common and are
+// added.
 #define SHA512_ROUND_PRECOMPUTED(a, b, c, d, e, f, g, h, kw) \
   do {                                                       \
     std::uint64_t sum = h + (kw);                            \
