@@ -143,6 +143,131 @@ inline void AdxDoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) noexce
       : "rdx", "cc", "memory");
 }
 
+// One group of four limbs of a row: [r0..r3] (loaded from t at `tp`) plus
+// rdx times the four limbs at `src` plus the carry limb `c`, with the limb
+// carried out left in `c`. The low halves of the products go along the carry
+// flag, the high halves (one limb up) along the overflow flag; both flags end
+// clear, because the carry out never exceeds one limb.
+#define VELT_ADX_GROUP(src, c)        \
+  "xorl %k[lo], %k[lo]\n\t"           \
+  "adoxq %[" c                        \
+  "], %[r0]\n\t"                      \
+  "mulxq 0(%[" src                    \
+  "]), %[lo], %[hi]\n\t"              \
+  "adcxq %[lo], %[r0]\n\t"            \
+  "adoxq %[hi], %[r1]\n\t"            \
+  "mulxq 8(%[" src                    \
+  "]), %[lo], %[hi]\n\t"              \
+  "adcxq %[lo], %[r1]\n\t"            \
+  "adoxq %[hi], %[r2]\n\t"            \
+  "mulxq 16(%[" src                   \
+  "]), %[lo], %[hi]\n\t"              \
+  "adcxq %[lo], %[r2]\n\t"            \
+  "adoxq %[hi], %[r3]\n\t"            \
+  "mulxq 24(%[" src "]), %[lo], %[" c \
+  "]\n\t"                             \
+  "adcxq %[lo], %[r3]\n\t"            \
+  "movl $0, %k[lo]\n\t"               \
+  "adcxq %[lo], %[" c                 \
+  "]\n\t"                             \
+  "adoxq %[lo], %[" c "]\n\t"
+
+#define VELT_ADX_LOAD_GROUP   \
+  "movq 0(%[tp]), %[r0]\n\t"  \
+  "movq 8(%[tp]), %[r1]\n\t"  \
+  "movq 16(%[tp]), %[r2]\n\t" \
+  "movq 24(%[tp]), %[r3]\n\t"
+
+// A whole Montgomery product with the reduction folded into the rows: for
+// each limb a[i], t = (t + a[i] b + q m) / 2^64 with q = (t + a[i] b) m_inverse
+// mod 2^64, both rows of four limbs at a time in registers, so that each limb
+// of t is loaded and stored once per step. t holds n limbs, zero on entry,
+// and receives the value below m + b; the limb above it (0 or 1) is returned.
+// n is a multiple of 4. Needs BMI2 and ADX.
+inline Limb AdxMontgomeryRows(Limb* t, const Limb* a, const Limb* b, const Limb* m, std::size_t n,
+                              Limb m_inverse) noexcept {
+  struct Slots {
+    const Limb* a;       // 0: the next limb of a
+    Limb q;              // 8
+    Limb m_inverse;      // 16
+    Limb top;            // 24: the limb above t
+    std::size_t rows;    // 32: rows left
+    std::size_t groups;  // 40: groups after the first
+    std::size_t left;    // 48: groups left in this row
+    const Limb* b;       // 56
+    const Limb* m;       // 64
+    Limb* t;             // 72
+    Limb ai;             // 80: this row's limb of a
+  } s = {a, 0, m_inverse, 0, n, n / 4 - 1, 0, b, m, t, 0};
+  Limb r0, r1, r2, r3, lo, hi, c1, c2, dx;
+  const Limb *bp, *mp;
+  Limb* tp;
+  __asm__ volatile(
+      "10:\n\t"
+      "movq 56(%[s]), %[bp]\n\t"
+      "movq 64(%[s]), %[mp]\n\t"
+      "movq 72(%[s]), %[tp]\n\t"
+      "movq 0(%[s]), %[lo]\n\t"
+      "movq (%[lo]), %%rdx\n\t"
+      "leaq 8(%[lo]), %[lo]\n\t"
+      "movq %[lo], 0(%[s])\n\t"
+      "movq %%rdx, 80(%[s])\n\t"
+      "xorl %k[c1], %k[c1]\n\t"
+      "xorl %k[c2], %k[c2]\n\t"
+      VELT_ADX_LOAD_GROUP
+      VELT_ADX_GROUP("bp", "c1")
+      // q clears the lowest limb.
+      "movq %[r0], %%rdx\n\t"
+      "imulq 16(%[s]), %%rdx\n\t"
+      "movq %%rdx, 8(%[s])\n\t"
+      VELT_ADX_GROUP("mp", "c2")
+      "movq %[r1], 0(%[tp])\n\t"
+      "movq %[r2], 8(%[tp])\n\t"
+      "movq %[r3], 16(%[tp])\n\t"
+      "leaq 32(%[bp]), %[bp]\n\t"
+      "leaq 32(%[mp]), %[mp]\n\t"
+      "leaq 32(%[tp]), %[tp]\n\t"
+      "movq 40(%[s]), %[lo]\n\t"
+      "movq %[lo], 48(%[s])\n\t"
+      "testq %[lo], %[lo]\n\t"
+      "jz 30f\n\t"
+      "20:\n\t"
+      "movq 80(%[s]), %%rdx\n\t"
+      VELT_ADX_LOAD_GROUP
+      VELT_ADX_GROUP("bp", "c1")
+      "movq 8(%[s]), %%rdx\n\t"
+      VELT_ADX_GROUP("mp", "c2")
+      "movq %[r0], -8(%[tp])\n\t"
+      "movq %[r1], 0(%[tp])\n\t"
+      "movq %[r2], 8(%[tp])\n\t"
+      "movq %[r3], 16(%[tp])\n\t"
+      "leaq 32(%[bp]), %[bp]\n\t"
+      "leaq 32(%[mp]), %[mp]\n\t"
+      "leaq 32(%[tp]), %[tp]\n\t"
+      "decq 48(%[s])\n\t"
+      "jnz 20b\n\t"
+      // The top limb: what was above t plus both carries.
+      "30:\n\t"
+      "xorl %k[lo], %k[lo]\n\t"
+      "addq %[c2], %[c1]\n\t"
+      "adcq $0, %[lo]\n\t"
+      "addq 24(%[s]), %[c1]\n\t"
+      "adcq $0, %[lo]\n\t"
+      "movq %[c1], -8(%[tp])\n\t"
+      "movq %[lo], 24(%[s])\n\t"
+      "decq 32(%[s])\n\t"
+      "jnz 10b\n\t"
+      : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [lo] "=&r"(lo),
+        [hi] "=&r"(hi), [c1] "=&r"(c1), [c2] "=&r"(c2), "=&d"(dx), [bp] "=&r"(bp),
+        [mp] "=&r"(mp), [tp] "=&r"(tp)
+      : [s] "r"(&s)
+      : "cc", "memory");
+  return s.top;
+}
+
+#undef VELT_ADX_GROUP
+#undef VELT_ADX_LOAD_GROUP
+
 #undef VELT_ADX_ROW_BODY
 
 }  // namespace velt
