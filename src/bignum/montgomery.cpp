@@ -194,19 +194,6 @@ void SquareFixed(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) noexce
   ReduceFixed<N>(mont, r, t);
 }
 
-#if defined(__x86_64__) && !defined(VELT_LIMB32)
-// The product with the reduction folded into its rows (n a multiple of 4),
-// then one subtraction of m by masks.
-void MultiplyFused(const Montgomery& mont, Limb* r, const Limb* a, const Limb* b,
-                   Limb* t) noexcept {
-  const std::size_t n = mont.n;
-  ZeroLimbs(t, n);
-  const Limb top = AdxMontgomeryRows(t, a, b, mont.m, n, mont.m_inverse);
-  const Limb borrow = SubtractLimbs(t + n, t, mont.m, n);
-  SelectLimbs(r, LimbMask(top | (borrow ^ 1)), t + n, t, n);
-}
-#endif
-
 // The general products, on the rows of one kernel.
 template <Row RowOf>
 void MultiplyRows(const Montgomery& mont, Limb* r, const Limb* a, const Limb* b, Limb* t) noexcept {
@@ -345,7 +332,6 @@ void MontgomeryMultiply(const Montgomery& mont, Limb* r, const Limb* a, const Li
       break;
   }
 #if defined(__x86_64__) && !defined(VELT_LIMB32)
-  if (mont.adx && n % 4 == 0) return MultiplyFused(mont, r, a, b, t);
   if (mont.adx) return MultiplyRows<AdxRow>(mont, r, a, b, t);
 #endif
   MultiplyRows<PortableRow>(mont, r, a, b, t);
@@ -366,10 +352,6 @@ void MontgomerySquare(const Montgomery& mont, Limb* r, const Limb* a, Limb* t) n
       break;
   }
 #if defined(__x86_64__) && !defined(VELT_LIMB32)
-  // Up to 16 limbs the fused product of a with itself is faster than the
-  // separate square and reduction, whose rows are short; above, the square's
-  // halved products win.
-  if (mont.adx && n % 4 == 0 && n <= 16) return MultiplyFused(mont, r, a, a, t);
   if (mont.adx) return SquareRows<AdxRow>(mont, r, a, t);
 #endif
   SquareRows<PortableRow>(mont, r, a, t);
