@@ -1,0 +1,593 @@
+#include "cipher/aes_bitsliced.h"
+
+#include <cstring>
+
+#include "support/endian.h"
+#include "support/wipe.h"
+
+namespace velt {
+
+namespace {
+
+// ---- the plane word -----------------------------------------------------------
+// Where the target has 128-bit vectors, a plane is two 64-bit elements (the
+// compiler's generic vectors: SSE2 on x86-64, NEON on ARM); elsewhere one
+// 64-bit integer, which 32-bit targets carry in register pairs.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)
+typedef std::uint64_t Word __attribute__((vector_size(16)));
+constexpr std::size_t kElements = 2;
+inline Word Splat(std::uint64_t m) noexcept {
+  return Word{m, m};
+}
+inline std::uint64_t ElementOf(const Word& w, std::size_t e) noexcept {
+  return w[e];
+}
+inline void SetElement(Word& w, std::size_t e, std::uint64_t v) noexcept {
+  w[e] = v;
+}
+#else
+using Word = std::uint64_t;
+constexpr std::size_t kElements = 1;
+inline Word Splat(std::uint64_t m) noexcept {
+  return m;
+}
+inline std::uint64_t ElementOf(const Word& w, std::size_t) noexcept {
+  return w;
+}
+inline void SetElement(Word& w, std::size_t, std::uint64_t v) noexcept {
+  w = v;
+}
+#endif
+
+constexpr std::size_t kLanes = 4 * kElements;  // blocks per batch
+
+// Each element turned right by 16 or 32 bits: with vectors, as shuffles of
+// its 16- or 32-bit parts.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)
+typedef std::uint16_t Halves __attribute__((vector_size(16)));
+typedef std::uint32_t Quarters __attribute__((vector_size(16)));
+#if defined(__clang__)
+inline Word RotR16(Word w) noexcept {
+  const Halves h = reinterpret_cast<Halves>(w);
+  return reinterpret_cast<Word>(__builtin_shufflevector(h, h, 1, 2, 3, 0, 5, 6, 7, 4));
+}
+inline Word RotR32(Word w) noexcept {
+  const Quarters h = reinterpret_cast<Quarters>(w);
+  return reinterpret_cast<Word>(__builtin_shufflevector(h, h, 1, 0, 3, 2));
+}
+#else
+inline Word RotR16(Word w) noexcept {
+  return reinterpret_cast<Word>(
+      __builtin_shuffle(reinterpret_cast<Halves>(w), Halves{1, 2, 3, 0, 5, 6, 7, 4}));
+}
+inline Word RotR32(Word w) noexcept {
+  return reinterpret_cast<Word>(
+      __builtin_shuffle(reinterpret_cast<Quarters>(w), Quarters{1, 0, 3, 2}));
+}
+#endif
+#else
+inline Word RotR16(Word w) noexcept {
+  return (w >> 16) | (w << 48);
+}
+inline Word RotR32(Word w) noexcept {
+  return (w >> 32) | (w << 32);
+}
+#endif
+
+// ---- into and out of the bit planes ------------------------------------------------
+// A block's four columns (little-endian words) are first spread into two
+// 64-bit words per block: word `lane` holds columns 0 and 2, byte (r, 0) at
+// byte 2r and (r, 2) at byte 2r + 1; word 4 + lane holds columns 1 and 3 the
+// same way. An 8 x 8 bit transpose inside every byte position then turns the
+// eight words into the eight planes, byte (r, c) of block `lane` landing at
+// bit 8 (2r + c / 2) + 4 (c % 2) + lane = 16r + 4c + lane.
+
+inline std::uint64_t Spread(std::uint32_t v) noexcept {
+  std::uint64_t t = v;
+  t = (t | (t << 16)) & 0x0000FFFF0000FFFFull;
+  return (t | (t << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+inline std::uint32_t Gather(std::uint64_t t) noexcept {
+  t &= 0x00FF00FF00FF00FFull;
+  t = (t | (t >> 8)) & 0x0000FFFF0000FFFFull;
+  return static_cast<std::uint32_t>(t | (t >> 16));
+}
+
+inline void SwapBits(Word& a, Word& b, std::uint64_t mask, unsigned shift) noexcept {
+  const Word m = Splat(mask);
+  const Word x = a, y = b;
+  a = (x & m) | ((y & m) << shift);
+  b = ((x >> shift) & m) | (y & ~m);
+}
+
+// Its own inverse.
+inline void Transpose(Word q[8]) noexcept {
+  constexpr std::uint64_t k1 = 0x5555555555555555ull, k2 = 0x3333333333333333ull,
+                          k4 = 0x0F0F0F0F0F0F0F0Full;
+  SwapBits(q[0], q[1], k1, 1);
+  SwapBits(q[2], q[3], k1, 1);
+  SwapBits(q[4], q[5], k1, 1);
+  SwapBits(q[6], q[7], k1, 1);
+  SwapBits(q[0], q[2], k2, 2);
+  SwapBits(q[1], q[3], k2, 2);
+  SwapBits(q[4], q[6], k2, 2);
+  SwapBits(q[5], q[7], k2, 2);
+  SwapBits(q[0], q[4], k4, 4);
+  SwapBits(q[1], q[5], k4, 4);
+  SwapBits(q[2], q[6], k4, 4);
+  SwapBits(q[3], q[7], k4, 4);
+}
+
+// Loads blocks block(0) .. block(n - 1) (n <= kLanes) into the planes; the
+// lanes past n are zero.
+template <typename BlockAt>
+inline void Load(Word q[8], std::size_t n, BlockAt&& block) noexcept {
+  for (std::size_t k = 0; k < 8; ++k) q[k] = Splat(0);
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::uint8_t* b = block(j);
+    const std::size_t e = j / 4, lane = j % 4;
+    SetElement(q[lane], e, Spread(LoadLE32(b)) | (Spread(LoadLE32(b + 8)) << 8));
+    SetElement(q[4 + lane], e, Spread(LoadLE32(b + 4)) | (Spread(LoadLE32(b + 12)) << 8));
+  }
+  Transpose(q);
+}
+
+// Stores the first n blocks of the planes (which it leaves transposed).
+inline void Store(Word q[8], std::size_t n, std::uint8_t* out, std::size_t stride) noexcept {
+  Transpose(q);
+  for (std::size_t j = 0; j < n; ++j) {
+    std::uint8_t* b = out + j * stride;
+    const std::size_t e = j / 4, lane = j % 4;
+    const std::uint64_t even = ElementOf(q[lane], e), odd = ElementOf(q[4 + lane], e);
+    StoreLE32(b, Gather(even));
+    StoreLE32(b + 4, Gather(odd));
+    StoreLE32(b + 8, Gather(even >> 8));
+    StoreLE32(b + 12, Gather(odd >> 8));
+  }
+}
+
+// ---- the round functions -----------------------------------------------------------
+
+// The S-box as a circuit of 32 AND and 83 XOR/XNOR gates (Boyar and Peralta,
+// "A new combinational logic minimization technique with applications to
+// cryptology", 2010): a linear layer in, the inversion in GF(2^8) as a
+// nonlinear middle over a tower field, a linear layer out. Inputs u0..u7 and
+// outputs s0..s7 run from the most significant bit down.
+inline void SubBytes(Word q[8]) noexcept {
+  const Word u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
+  const Word u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
+
+  const Word t1 = u0 ^ u3;
+  const Word t2 = u0 ^ u5;
+  const Word t3 = u0 ^ u6;
+  const Word t4 = u3 ^ u5;
+  const Word t5 = u4 ^ u6;
+  const Word t6 = t1 ^ t5;
+  const Word t7 = u1 ^ u2;
+  const Word t8 = u7 ^ t6;
+  const Word t9 = u7 ^ t7;
+  const Word t10 = t6 ^ t7;
+  const Word t11 = u1 ^ u5;
+  const Word t12 = u2 ^ u5;
+  const Word t13 = t3 ^ t4;
+  const Word t14 = t6 ^ t11;
+  const Word t15 = t5 ^ t11;
+  const Word t16 = t5 ^ t12;
+  const Word t17 = t9 ^ t16;
+  const Word t18 = u3 ^ u7;
+  const Word t19 = t7 ^ t18;
+  const Word t20 = t1 ^ t19;
+  const Word t21 = u6 ^ u7;
+  const Word t22 = t7 ^ t21;
+  const Word t23 = t2 ^ t22;
+  const Word t24 = t2 ^ t10;
+  const Word t25 = t20 ^ t17;
+  const Word t26 = t3 ^ t16;
+  const Word t27 = t1 ^ t12;
+
+  const Word m1 = t13 & t6;
+  const Word m2 = t23 & t8;
+  const Word m3 = t14 ^ m1;
+  const Word m4 = t19 & u7;
+  const Word m5 = m4 ^ m1;
+  const Word m6 = t3 & t16;
+  const Word m7 = t22 & t9;
+  const Word m8 = t26 ^ m6;
+  const Word m9 = t20 & t17;
+  const Word m10 = m9 ^ m6;
+  const Word m11 = t1 & t15;
+  const Word m12 = t4 & t27;
+  const Word m13 = m12 ^ m11;
+  const Word m14 = t2 & t10;
+  const Word m15 = m14 ^ m11;
+  const Word m16 = m3 ^ m2;
+  const Word m17 = m5 ^ t24;
+  const Word m18 = m8 ^ m7;
+  const Word m19 = m10 ^ m15;
+  const Word m20 = m16 ^ m13;
+  const Word m21 = m17 ^ m15;
+  const Word m22 = m18 ^ m13;
+  const Word m23 = m19 ^ t25;
+  const Word m24 = m22 ^ m23;
+  const Word m25 = m22 & m20;
+  const Word m26 = m21 ^ m25;
+  const Word m27 = m20 ^ m21;
+  const Word m28 = m23 ^ m25;
+  const Word m29 = m28 & m27;
+  const Word m30 = m26 & m24;
+  const Word m31 = m20 & m23;
+  const Word m32 = m27 & m31;
+  const Word m33 = m27 ^ m25;
+  const Word m34 = m21 & m22;
+  const Word m35 = m24 & m34;
+  const Word m36 = m24 ^ m25;
+  const Word m37 = m21 ^ m29;
+  const Word m38 = m32 ^ m33;
+  const Word m39 = m23 ^ m30;
+  const Word m40 = m35 ^ m36;
+  const Word m41 = m38 ^ m40;
+  const Word m42 = m37 ^ m39;
+  const Word m43 = m37 ^ m38;
+  const Word m44 = m39 ^ m40;
+  const Word m45 = m42 ^ m41;
+  const Word m46 = m44 & t6;
+  const Word m47 = m40 & t8;
+  const Word m48 = m39 & u7;
+  const Word m49 = m43 & t16;
+  const Word m50 = m38 & t9;
+  const Word m51 = m37 & t17;
+  const Word m52 = m42 & t15;
+  const Word m53 = m45 & t27;
+  const Word m54 = m41 & t10;
+  const Word m55 = m44 & t13;
+  const Word m56 = m40 & t23;
+  const Word m57 = m39 & t19;
+  const Word m58 = m43 & t3;
+  const Word m59 = m38 & t22;
+  const Word m60 = m37 & t20;
+  const Word m61 = m42 & t1;
+  const Word m62 = m45 & t4;
+  const Word m63 = m41 & t2;
+
+  const Word l0 = m61 ^ m62;
+  const Word l1 = m50 ^ m56;
+  const Word l2 = m46 ^ m48;
+  const Word l3 = m47 ^ m55;
+  const Word l4 = m54 ^ m58;
+  const Word l5 = m49 ^ m61;
+  const Word l6 = m62 ^ l5;
+  const Word l7 = m46 ^ l3;
+  const Word l8 = m51 ^ m59;
+  const Word l9 = m52 ^ m53;
+  const Word l10 = m53 ^ l4;
+  const Word l11 = m60 ^ l2;
+  const Word l12 = m48 ^ m51;
+  const Word l13 = m50 ^ l0;
+  const Word l14 = m52 ^ m61;
+  const Word l15 = m55 ^ l1;
+  const Word l16 = m56 ^ l0;
+  const Word l17 = m57 ^ l1;
+  const Word l18 = m58 ^ l8;
+  const Word l19 = m63 ^ l4;
+  const Word l20 = l0 ^ l1;
+  const Word l21 = l1 ^ l7;
+  const Word l22 = l3 ^ l12;
+  const Word l23 = l18 ^ l2;
+  const Word l24 = l15 ^ l9;
+  const Word l25 = l6 ^ l10;
+  const Word l26 = l7 ^ l9;
+  const Word l27 = l8 ^ l10;
+  const Word l28 = l11 ^ l14;
+  const Word l29 = l11 ^ l17;
+
+  q[7] = l6 ^ l24;
+  q[6] = ~(l16 ^ l26);
+  q[5] = ~(l19 ^ l28);
+  q[4] = l6 ^ l21;
+  q[3] = l20 ^ l22;
+  q[2] = l25 ^ l29;
+  q[1] = ~(l13 ^ l27);
+  q[0] = ~(l6 ^ l23);
+}
+
+// The inverse of the S-box's affine map, y_i = x_{i-1} ^ x_{i-3} ^ x_{i-6}
+// ^ (bit i of 0x05): the inverse S-box is this map, the S-box, this map.
+inline void InverseAffine(Word q[8]) noexcept {
+  Word x[8];
+  for (int i = 0; i < 8; ++i) x[i] = q[i];
+  for (int i = 0; i < 8; ++i) q[i] = x[(i + 7) & 7] ^ x[(i + 5) & 7] ^ x[(i + 2) & 7];
+  q[0] = ~q[0];
+  q[2] = ~q[2];
+}
+
+inline void InvSubBytes(Word q[8]) noexcept {
+  InverseAffine(q);
+  SubBytes(q);
+  InverseAffine(q);
+}
+
+// Row r of every block sits in bits 16r .. 16r + 15 of an element, column c
+// in its nibble c: ShiftRows turns row r's nibbles by r places. Two swaps of
+// nibbles do it for every row: at distance 4 (nibbles 0 <-> 1 and 2 <-> 3 of
+// rows 1 and 3), then at distance 8 (1 <-> 3 in row 1, 0 <-> 2 and 1 <-> 3
+// in row 2, 0 <-> 2 in row 3). The inverse makes the same swaps the other
+// way round.
+constexpr std::uint64_t kNearSwap = 0x0F0F00000F0F0000ull;
+constexpr std::uint64_t kFarSwap = 0x000F00FF00F00000ull;
+
+inline Word SwapAt(Word x, std::uint64_t mask, unsigned distance) noexcept {
+  const Word t = ((x >> distance) ^ x) & Splat(mask);
+  return x ^ t ^ (t << distance);
+}
+
+inline void ShiftRows(Word q[8]) noexcept {
+  for (int i = 0; i < 8; ++i) q[i] = SwapAt(SwapAt(q[i], kNearSwap, 4), kFarSwap, 8);
+}
+
+inline void InvShiftRows(Word q[8]) noexcept {
+  for (int i = 0; i < 8; ++i) q[i] = SwapAt(SwapAt(q[i], kFarSwap, 8), kNearSwap, 4);
+}
+
+// MixColumns: row r of a column becomes 2 (a_r ^ a_{r+1}) ^ a_{r+1} ^ a_{r+2}
+// ^ a_{r+3}. Turning an element right by 16 bits brings row r + 1 to row r;
+// doubling in GF(2^8) moves each plane up one and folds plane 7 back in.
+inline void MixColumns(Word q[8]) noexcept {
+  Word r1[8], t[8];
+  for (int i = 0; i < 8; ++i) {
+    r1[i] = RotR16(q[i]);
+    t[i] = q[i] ^ r1[i];
+  }
+  q[0] = t[7] ^ r1[0] ^ RotR32(t[0]);
+  q[1] = t[0] ^ t[7] ^ r1[1] ^ RotR32(t[1]);
+  q[2] = t[1] ^ r1[2] ^ RotR32(t[2]);
+  q[3] = t[2] ^ t[7] ^ r1[3] ^ RotR32(t[3]);
+  q[4] = t[3] ^ t[7] ^ r1[4] ^ RotR32(t[4]);
+  q[5] = t[4] ^ r1[5] ^ RotR32(t[5]);
+  q[6] = t[5] ^ r1[6] ^ RotR32(t[6]);
+  q[7] = t[6] ^ r1[7] ^ RotR32(t[7]);
+}
+
+// InvMixColumns is MixColumns after the map a_r -> a_r ^ 4 (a_r ^ a_{r+2})
+// (the polynomial 0B x^3 + 0D x^2 + 09 x + 0E is (03 x^3 + x^2 + x + 02)
+// times (04 x^2 + 05) modulo x^4 + 1).
+inline void InvMixColumns(Word q[8]) noexcept {
+  Word u[8];
+  for (int i = 0; i < 8; ++i) u[i] = q[i] ^ RotR32(q[i]);
+  // Times 4: each plane up two, planes 6 and 7 folded back in.
+  q[0] ^= u[6];
+  q[1] ^= u[7] ^ u[6];
+  q[2] ^= u[0] ^ u[7];
+  q[3] ^= u[1] ^ u[6];
+  q[4] ^= u[2] ^ u[7] ^ u[6];
+  q[5] ^= u[3] ^ u[7];
+  q[6] ^= u[4];
+  q[7] ^= u[5];
+  MixColumns(q);
+}
+
+inline void AddRoundKey(Word q[8], const Word k[8]) noexcept {
+  for (int i = 0; i < 8; ++i) q[i] ^= k[i];
+}
+
+// ---- key schedules --------------------------------------------------------------
+// Each lane's key is laid out like a block; a round key comes from the one
+// before it as FIPS 197 has it, for every lane at once: the S-box over the
+// planes (of which column 3 is kept), the rows turned for RotWord, column 3
+// copied into every column, the round constant into row 0, and every column
+// XORed with those before it.
+
+struct Schedule {
+  Word keys[15][8];
+};
+
+constexpr std::uint8_t kRoundConstants[10] = {0x01, 0x02, 0x04, 0x08, 0x10,
+                                              0x20, 0x40, 0x80, 0x1B, 0x36};
+
+// Column c of every row: the XOR of columns 0 .. c.
+inline Word ColumnPrefix(Word x) noexcept {
+  x ^= (x << 4) & Splat(0xFFF0FFF0FFF0FFF0ull);
+  return x ^ ((x << 8) & Splat(0xFF00FF00FF00FF00ull));
+}
+
+// The next round key of `key` (in place) from `source`, whose column 3 is
+// put through the S-box, RotWord when `rotate`, and the round constant.
+inline void NextRoundKey(Word key[8], const Word source[8], bool rotate,
+                         std::uint8_t constant) noexcept {
+  Word s[8];
+  for (int i = 0; i < 8; ++i) s[i] = source[i];
+  SubBytes(s);
+  for (int i = 0; i < 8; ++i) {
+    Word t = s[i] & Splat(0xF000F000F000F000ull);
+    if (rotate) t = RotR16(t);
+    t |= t >> 4;
+    t |= t >> 8;
+    if ((constant >> i) & 1) t ^= Splat(0x000000000000FFFFull);
+    key[i] = ColumnPrefix(key[i]) ^ t;
+  }
+}
+
+// AES-128 keys of the lanes, loaded by `key_at(j)` for lanes j < n.
+template <typename KeyAt>
+void Expand128(Schedule& ks, std::size_t n, KeyAt&& key_at) noexcept {
+  Word k[8];
+  Load(k, n, key_at);
+  for (int i = 0; i < 8; ++i) ks.keys[0][i] = k[i];
+  for (int r = 1; r <= 10; ++r) {
+    NextRoundKey(k, k, true, kRoundConstants[r - 1]);
+    for (int i = 0; i < 8; ++i) ks.keys[r][i] = k[i];
+  }
+  SecureWipe(k, sizeof k);
+}
+
+// One AES-256 key in every lane.
+void Expand256(Schedule& ks, const std::uint8_t key[32]) noexcept {
+  Word a[8], b[8];
+  Load(a, kLanes, [&](std::size_t) { return key; });
+  Load(b, kLanes, [&](std::size_t) { return key + 16; });
+  for (int i = 0; i < 8; ++i) {
+    ks.keys[0][i] = a[i];
+    ks.keys[1][i] = b[i];
+  }
+  for (int j = 1; j <= 7; ++j) {
+    NextRoundKey(a, b, true, kRoundConstants[j - 1]);
+    for (int i = 0; i < 8; ++i) ks.keys[2 * j][i] = a[i];
+    if (j == 7) break;
+    NextRoundKey(b, a, false, 0);
+    for (int i = 0; i < 8; ++i) ks.keys[2 * j + 1][i] = b[i];
+  }
+  SecureWipe(a, sizeof a);
+  SecureWipe(b, sizeof b);
+}
+
+// ---- the ciphers on a batch ------------------------------------------------------
+
+void EncryptBatch(const Schedule& ks, int rounds, Word q[8]) noexcept {
+  AddRoundKey(q, ks.keys[0]);
+  for (int r = 1; r < rounds; ++r) {
+    SubBytes(q);
+    ShiftRows(q);
+    MixColumns(q);
+    AddRoundKey(q, ks.keys[r]);
+  }
+  SubBytes(q);
+  ShiftRows(q);
+  AddRoundKey(q, ks.keys[rounds]);
+}
+
+// The inverse cipher of FIPS 197 (section 5.3), on the encryption round keys
+// taken in reverse order.
+void DecryptBatch(const Schedule& ks, int rounds, Word q[8]) noexcept {
+  AddRoundKey(q, ks.keys[rounds]);
+  for (int r = rounds - 1; r > 0; --r) {
+    InvShiftRows(q);
+    InvSubBytes(q);
+    AddRoundKey(q, ks.keys[r]);
+    InvMixColumns(q);
+  }
+  InvShiftRows(q);
+  InvSubBytes(q);
+  AddRoundKey(q, ks.keys[0]);
+}
+
+template <bool Encrypt>
+inline void Cipher(const Schedule& ks, int rounds, Word q[8]) noexcept {
+  if (Encrypt) {
+    EncryptBatch(ks, rounds, q);
+  } else {
+    DecryptBatch(ks, rounds, q);
+  }
+}
+
+// AES-128 over `count` blocks at strides, block k under the key at
+// keys + 16 * (k % key_count).
+template <bool Encrypt>
+void Run128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t* in,
+            std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
+            std::size_t count) noexcept {
+  if (count == 0) return;
+  Schedule ks;
+  Word q[8];
+  // Lane j of every batch has the key of block j when key_count divides the
+  // batch: one schedule serves them all.
+  const bool once = kLanes % key_count == 0;
+  if (once) Expand128(ks, kLanes, [&](std::size_t j) { return keys + 16 * (j % key_count); });
+  for (std::size_t k = 0; k < count; k += kLanes) {
+    const std::size_t n = count - k < kLanes ? count - k : kLanes;
+    if (!once) {
+      Expand128(ks, n, [&](std::size_t j) { return keys + 16 * ((k + j) % key_count); });
+    }
+    Load(q, n, [&](std::size_t j) { return in + (k + j) * in_stride; });
+    Cipher<Encrypt>(ks, 10, q);
+    Store(q, n, out + k * out_stride, out_stride);
+  }
+  WipeRecord(ks);
+  SecureWipe(q, sizeof q);
+}
+
+template <bool Encrypt>
+void Run256(const std::uint8_t key[32], const std::uint8_t* in, std::uint8_t* out,
+            std::size_t count) noexcept {
+  if (count == 0) return;
+  Schedule ks;
+  Word q[8];
+  Expand256(ks, key);
+  for (std::size_t k = 0; k < count; k += kLanes) {
+    const std::size_t n = count - k < kLanes ? count - k : kLanes;
+    Load(q, n, [&](std::size_t j) { return in + 16 * (k + j); });
+    Cipher<Encrypt>(ks, 14, q);
+    Store(q, n, out + 16 * k, 16);
+  }
+  WipeRecord(ks);
+  SecureWipe(q, sizeof q);
+}
+
+}  // namespace
+
+std::size_t AESBitslicedLanes() noexcept {
+  return kLanes;
+}
+
+void AESBitslicedEncrypt128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t* in,
+                            std::uint8_t* out, std::size_t count) noexcept {
+  Run128<true>(keys, key_count, in, 16, out, 16, count);
+}
+
+void AESBitslicedDecrypt128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t* in,
+                            std::uint8_t* out, std::size_t count) noexcept {
+  Run128<false>(keys, key_count, in, 16, out, 16, count);
+}
+
+void AESBitslicedEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
+                               std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
+                               std::size_t count) noexcept {
+  Run128<true>(key, 1, in, in_stride, out, out_stride, count);
+}
+
+void AESBitslicedDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
+                               std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
+                               std::size_t count) noexcept {
+  Run128<false>(key, 1, in, in_stride, out, out_stride, count);
+}
+
+void AESBitslicedEncrypt256(const std::uint8_t key[32], const std::uint8_t* in, std::uint8_t* out,
+                            std::size_t count) noexcept {
+  Run256<true>(key, in, out, count);
+}
+
+void AESBitslicedDecrypt256(const std::uint8_t key[32], const std::uint8_t* in, std::uint8_t* out,
+                            std::size_t count) noexcept {
+  Run256<false>(key, in, out, count);
+}
+
+void AESBitslicedCounter256(const std::uint8_t key[32], std::uint32_t n,
+                            std::uint8_t* out) noexcept {
+  Schedule ks;
+  Expand256(ks, key);
+  std::uint8_t counter[16] = {1};
+  std::uint8_t staged[16 * kLanes];
+  Word q[8];
+  for (std::uint32_t done = 0; done < n;) {
+    const std::uint32_t left = n - done;
+    const std::size_t blocks = left / 16 + (left % 16 != 0 ? 1 : 0);
+    const std::size_t batch = blocks < kLanes ? blocks : kLanes;
+    for (std::size_t j = 0; j < batch; ++j) {
+      std::memcpy(staged + 16 * j, counter, 16);
+      // The counter is public: it counts blocks.
+      for (int i = 0; i < 16; ++i) {
+        if (++counter[i] != 0) break;
+      }
+    }
+    Load(q, batch, [&](std::size_t j) { return staged + 16 * j; });
+    Cipher<true>(ks, 14, q);
+    Store(q, batch, staged, 16);
+    const std::uint32_t take = left < 16 * batch ? left : static_cast<std::uint32_t>(16 * batch);
+    std::memcpy(out + done, staged, take);
+    done += take;
+  }
+  WipeRecord(ks);
+  SecureWipe(q, sizeof q);
+  SecureWipe(staged, sizeof staged);
+}
+
+}  // namespace velt

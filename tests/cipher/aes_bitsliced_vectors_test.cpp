@@ -1,0 +1,112 @@
+// The bitsliced AES against the published vectors of FIPS 197, in every
+// lane of a batch and in both directions. No OpenSSL here, so that the
+// cross-built suites (Windows, other CPUs) run it too.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cipher/aes_bitsliced.h"
+#include "support/test_util.h"
+
+namespace velt {
+namespace {
+
+using velt_test::FromHex;
+using velt_test::ToHex;
+
+struct Vector {
+  const char* source;
+  const char* key;
+  const char* plain;
+  const char* cipher;
+};
+
+// Enough copies of a block to fill two batches and start a third.
+std::size_t Copies() {
+  return 2 * AESBitslicedLanes() + 1;
+}
+
+std::vector<std::uint8_t> Repeated(const std::vector<std::uint8_t>& block, std::size_t copies) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t k = 0; k < copies; ++k) out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+void ExpectEveryBlock(const std::vector<std::uint8_t>& data, const char* hex, const char* what) {
+  for (std::size_t k = 0; k < data.size() / 16; ++k) {
+    EXPECT_EQ(ToHex(data.data() + 16 * k, 16), hex) << what << ", block " << k;
+  }
+}
+
+TEST(AESBitsliced, Fips197Aes128EveryLane) {
+  const Vector vectors[] = {
+      {"FIPS 197, Appendix B", "2B7E151628AED2A6ABF7158809CF4F3C",
+       "3243F6A8885A308D313198A2E0370734", "3925841D02DC09FBDC118597196A0B32"},
+      {"FIPS 197, Appendix C.1", "000102030405060708090A0B0C0D0E0F",
+       "00112233445566778899AABBCCDDEEFF", "69C4E0D86A7B0430D8CDB78070B4C55A"},
+  };
+  const std::size_t copies = Copies();
+  for (const auto& v : vectors) {
+    const auto key = FromHex(v.key);
+    const auto plain = Repeated(FromHex(v.plain), copies);
+    const auto cipher = Repeated(FromHex(v.cipher), copies);
+    // One key for all blocks, the same key given once per block (a schedule
+    // per batch), and the strided form, each in place and out of place.
+    const auto keys = Repeated(key, copies);
+    std::vector<std::uint8_t> out(plain.size());
+    AESBitslicedEncrypt128(key.data(), 1, plain.data(), out.data(), copies);
+    ExpectEveryBlock(out, v.cipher, v.source);
+    AESBitslicedEncrypt128(keys.data(), copies, plain.data(), out.data(), copies);
+    ExpectEveryBlock(out, v.cipher, v.source);
+    AESBitslicedDecrypt128(key.data(), 1, cipher.data(), out.data(), copies);
+    ExpectEveryBlock(out, v.plain, v.source);
+    AESBitslicedDecrypt128(keys.data(), copies, cipher.data(), out.data(), copies);
+    ExpectEveryBlock(out, v.plain, v.source);
+    out = plain;
+    AESBitslicedEncryptBlocks(key.data(), out.data(), 16, out.data(), 16, copies);
+    ExpectEveryBlock(out, v.cipher, v.source);
+    AESBitslicedDecryptBlocks(key.data(), out.data(), 16, out.data(), 16, copies);
+    ExpectEveryBlock(out, v.plain, v.source);
+  }
+}
+
+TEST(AESBitsliced, Fips197Aes256EveryLane) {
+  // FIPS 197, Appendix C.3.
+  const auto key = FromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
+  const char* plain_hex = "00112233445566778899AABBCCDDEEFF";
+  const char* cipher_hex = "8EA2B7CA516745BFEAFC49904B496089";
+  const std::size_t copies = Copies();
+  const auto plain = Repeated(FromHex(plain_hex), copies);
+  std::vector<std::uint8_t> out(plain.size()), back(plain.size());
+  AESBitslicedEncrypt256(key.data(), plain.data(), out.data(), copies);
+  ExpectEveryBlock(out, cipher_hex, "FIPS 197, Appendix C.3");
+  AESBitslicedDecrypt256(key.data(), out.data(), back.data(), copies);
+  ExpectEveryBlock(back, plain_hex, "FIPS 197, Appendix C.3");
+}
+
+TEST(AESBitsliced, KeysRepeatingWithAPeriod) {
+  // Block k under key k % key_count, for periods that divide the batch (one
+  // schedule for the run) and periods that do not (a schedule per batch):
+  // each block must match the same block enciphered alone.
+  auto rng = velt_test::MakeRng(21);
+  const std::size_t lanes = AESBitslicedLanes();
+  for (const std::size_t key_count :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, lanes, lanes + 1, 2 * lanes}) {
+    const std::size_t count = 3 * lanes + 2;
+    std::vector<std::uint8_t> keys(16 * key_count), in(16 * count), out(16 * count);
+    for (auto& b : keys) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : in) b = static_cast<std::uint8_t>(rng());
+    AESBitslicedEncrypt128(keys.data(), key_count, in.data(), out.data(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint8_t alone[16];
+      AESBitslicedEncrypt128(keys.data() + 16 * (k % key_count), 1, in.data() + 16 * k, alone, 1);
+      ASSERT_EQ(ToHex(out.data() + 16 * k, 16), ToHex(alone, 16)) << key_count << " " << k;
+    }
+    AESBitslicedDecrypt128(keys.data(), key_count, out.data(), out.data(), count);
+    EXPECT_EQ(ToHex(out.data(), out.size()), ToHex(in.data(), in.size())) << key_count;
+  }
+}
+
+}  // namespace
+}  // namespace velt

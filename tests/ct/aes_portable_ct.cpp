@@ -1,0 +1,58 @@
+// Constant-time check of the bitsliced AES under valgrind's memcheck: the
+// keys and plaintexts are marked undefined, so that memcheck reports every
+// branch and every memory address that depends on them. Run as
+//   valgrind --error-exitcode=1 ./aes_portable_ct
+// It exits 0 by itself; valgrind makes any report a failure. Lengths and
+// counts are public and stay defined.
+#include <valgrind/memcheck.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "cipher/aes_bitsliced.h"
+
+namespace {
+
+void Secret(void* p, std::size_t n) {
+  VALGRIND_MAKE_MEM_UNDEFINED(p, n);
+}
+
+// Outputs are functions of the secrets; they become defined again before
+// the program looks at them, so that only the cipher's own use is judged.
+void Public(void* p, std::size_t n) {
+  VALGRIND_MAKE_MEM_DEFINED(p, n);
+}
+
+}  // namespace
+
+int main() {
+  constexpr std::size_t kBlocks = 21;  // two batches and a partial one on every build
+  std::uint8_t keys[16 * kBlocks], data[16 * kBlocks], out[16 * kBlocks], back[16 * kBlocks];
+  std::uint8_t key256[32];
+  for (std::size_t i = 0; i < sizeof keys; ++i) keys[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (std::size_t i = 0; i < sizeof data; ++i) data[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  for (std::size_t i = 0; i < sizeof key256; ++i) key256[i] = static_cast<std::uint8_t>(i * 3);
+
+  Secret(keys, sizeof keys);
+  Secret(data, sizeof data);
+  Secret(key256, sizeof key256);
+
+  // A key per block, keys with a period dividing the batch and not, one key.
+  for (const std::size_t key_count : {kBlocks, std::size_t{8}, std::size_t{3}, std::size_t{1}}) {
+    velt::AESBitslicedEncrypt128(keys, key_count, data, out, kBlocks);
+    velt::AESBitslicedDecrypt128(keys, key_count, out, back, kBlocks);
+  }
+  velt::AESBitslicedEncryptBlocks(keys, data, 32, out, 32, kBlocks / 2);
+  velt::AESBitslicedDecryptBlocks(keys, out, 32, back, 32, kBlocks / 2);
+  velt::AESBitslicedEncrypt256(key256, data, out, kBlocks);
+  velt::AESBitslicedDecrypt256(key256, out, back, kBlocks);
+  velt::AESBitslicedCounter256(key256, 16 * kBlocks - 3, out);
+
+  Public(back, sizeof back);
+  Public(data, sizeof data);
+  const bool round_trip = std::memcmp(back, data, sizeof data) == 0;
+  std::printf("bitsliced AES under memcheck: %s\n", round_trip ? "round trip ok" : "MISMATCH");
+  return round_trip ? 0 : 1;
+}
