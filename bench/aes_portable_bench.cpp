@@ -125,16 +125,20 @@ void OpenSSLEvp(Work& w, EVP_CIPHER_CTX* ctx) {
   });
 }
 
-// Nanoseconds per byte: the best of several timed rounds of enough repetitions.
-double Time(const std::function<void()>& f, std::size_t bytes) {
-  std::size_t reps = std::max<std::size_t>(1, (1u << 22) / bytes);
-  double best = 1e30;
-  for (int round = 0; round < 7; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t r = 0; r < reps; ++r) f();
-    const auto stop = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() /
-                              static_cast<double>(reps * bytes));
+// Nanoseconds per byte of each function: rounds of enough repetitions, the
+// functions taking turns within each round (so that all of them see the same
+// clock speed and the same neighbours on the machine), the best round kept.
+std::vector<double> TimeTogether(const std::vector<std::function<void()>>& fs, std::size_t bytes) {
+  const std::size_t reps = std::max<std::size_t>(1, (std::size_t{1} << 21) / bytes);
+  std::vector<double> best(fs.size(), 1e30);
+  for (int round = 0; round < 15; ++round) {
+    for (std::size_t i = 0; i < fs.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      for (std::size_t r = 0; r < reps; ++r) fs[i]();
+      const auto stop = std::chrono::steady_clock::now();
+      best[i] = std::min(best[i], std::chrono::duration<double, std::nano>(stop - start).count() /
+                                      static_cast<double>(reps * bytes));
+    }
   }
   return best;
 }
@@ -164,18 +168,18 @@ int main() {
           std::printf("outputs differ for %zu bytes\n", length);
           return 1;
         }
-        double t = 0, s = 0, o = 0, e = 0;
+        std::vector<double> times;
         if (encrypt) {
-          t = Time([&] { Tables<true>(w); }, length);
-          s = Time([&] { Bitsliced<true>(w); }, length);
-          o = Time([&] { OpenSSLBlocks<true>(w); }, length);
-          e = Time([&] { OpenSSLEvp<true>(w, ctx); }, length);
+          times = TimeTogether({[&] { Tables<true>(w); }, [&] { Bitsliced<true>(w); },
+                                [&] { OpenSSLBlocks<true>(w); }, [&] { OpenSSLEvp<true>(w, ctx); }},
+                               length);
         } else {
-          t = Time([&] { Tables<false>(w); }, length);
-          s = Time([&] { Bitsliced<false>(w); }, length);
-          o = Time([&] { OpenSSLBlocks<false>(w); }, length);
-          e = Time([&] { OpenSSLEvp<false>(w, ctx); }, length);
+          times =
+              TimeTogether({[&] { Tables<false>(w); }, [&] { Bitsliced<false>(w); },
+                            [&] { OpenSSLBlocks<false>(w); }, [&] { OpenSSLEvp<false>(w, ctx); }},
+                           length);
         }
+        const double t = times[0], s = times[1], o = times[2], e = times[3];
         std::printf("%-8s %-7s %-7s %9.2f %9.2f %9.2f %9.2f %8.2f\n",
                     length >= (1u << 20) ? "1 MiB" : (length >= (16u << 10) ? "16 KiB" : "1 KiB"),
                     long_key ? "long" : "short", encrypt ? "encrypt" : "decrypt", t, s, o, e,
@@ -183,7 +187,7 @@ int main() {
       }
     }
   }
-  std::printf("(nanoseconds per byte, best of 7 rounds)\n");
+  std::printf("(nanoseconds per byte, best of 15 rounds taken in turns)\n");
   EVP_CIPHER_CTX_free(ctx);
   return 0;
 }

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "support/endian.h"
 #include "support/wipe.h"
 
@@ -121,6 +125,40 @@ inline void Transpose(Word q[8]) noexcept {
 
 // Loads blocks block(0) .. block(n - 1) (n <= kLanes) into the planes; the
 // lanes past n are zero.
+#if defined(__SSE2__)
+// With SSE2 the spreading is two byte interleaves per block: the block with
+// its second half brought down gives [columns 0, 2 | columns 1, 3] at once.
+template <typename BlockAt>
+inline void Load(Word q[8], std::size_t n, BlockAt&& block) noexcept {
+  __m128i u[8];
+  for (std::size_t j = 0; j < 8; ++j) {
+    if (j < n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block(j)));
+      u[j] = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));
+    } else {
+      u[j] = _mm_setzero_si128();
+    }
+  }
+  for (std::size_t lane = 0; lane < 4; ++lane) {
+    q[lane] = reinterpret_cast<Word>(_mm_unpacklo_epi64(u[lane], u[lane + 4]));
+    q[4 + lane] = reinterpret_cast<Word>(_mm_unpackhi_epi64(u[lane], u[lane + 4]));
+  }
+  Transpose(q);
+}
+
+// Stores the first n blocks of the planes (which it leaves transposed).
+inline void Store(Word q[8], std::size_t n, std::uint8_t* out, std::size_t stride) noexcept {
+  Transpose(q);
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  for (std::size_t j = 0; j < n; ++j) {
+    const __m128i even = reinterpret_cast<__m128i>(q[j % 4]);
+    const __m128i odd = reinterpret_cast<__m128i>(q[4 + j % 4]);
+    const __m128i u = j < 4 ? _mm_unpacklo_epi64(even, odd) : _mm_unpackhi_epi64(even, odd);
+    const __m128i v = _mm_packus_epi16(_mm_and_si128(u, low_bytes), _mm_srli_epi16(u, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * stride), v);
+  }
+}
+#else
 template <typename BlockAt>
 inline void Load(Word q[8], std::size_t n, BlockAt&& block) noexcept {
   for (std::size_t k = 0; k < 8; ++k) q[k] = Splat(0);
@@ -146,6 +184,7 @@ inline void Store(Word q[8], std::size_t n, std::uint8_t* out, std::size_t strid
     StoreLE32(b + 12, Gather(odd >> 8));
   }
 }
+#endif
 
 // ---- the round functions -----------------------------------------------------------
 
@@ -312,48 +351,99 @@ inline void InvSubBytes(Word q[8]) noexcept {
 // nibbles do it for every row: at distance 4 (nibbles 0 <-> 1 and 2 <-> 3 of
 // rows 1 and 3), then at distance 8 (1 <-> 3 in row 1, 0 <-> 2 and 1 <-> 3
 // in row 2, 0 <-> 2 in row 3). The inverse makes the same swaps the other
-// way round.
+// way round; ShiftRows twice is the second swap alone, on rows 1 and 3.
 constexpr std::uint64_t kNearSwap = 0x0F0F00000F0F0000ull;
 constexpr std::uint64_t kFarSwap = 0x000F00FF00F00000ull;
+constexpr std::uint64_t kTwiceSwap = 0x00FF000000FF0000ull;
 
 inline Word SwapAt(Word x, std::uint64_t mask, unsigned distance) noexcept {
   const Word t = ((x >> distance) ^ x) & Splat(mask);
   return x ^ t ^ (t << distance);
 }
 
-inline void ShiftRows(Word q[8]) noexcept {
-  for (int i = 0; i < 8; ++i) q[i] = SwapAt(SwapAt(q[i], kNearSwap, 4), kFarSwap, 8);
+// ShiftRows applied `power` times (0 to 3; three times is the inverse).
+inline void ShiftRowsPower(Word q[8], int power) noexcept {
+  for (int i = 0; i < 8; ++i) {
+    switch (power & 3) {
+      case 1:
+        q[i] = SwapAt(SwapAt(q[i], kNearSwap, 4), kFarSwap, 8);
+        break;
+      case 2:
+        q[i] = SwapAt(q[i], kTwiceSwap, 8);
+        break;
+      case 3:
+        q[i] = SwapAt(SwapAt(q[i], kFarSwap, 8), kNearSwap, 4);
+        break;
+      default:
+        break;
+    }
+  }
 }
 
-inline void InvShiftRows(Word q[8]) noexcept {
-  for (int i = 0; i < 8; ++i) q[i] = SwapAt(SwapAt(q[i], kFarSwap, 8), kNearSwap, 4);
+// ---- the rounds without ShiftRows -------------------------------------------------
+// The rounds never move bytes for ShiftRows ("fixslicing"). After j rounds
+// have left it out, the byte of row r that belongs to column c stands in
+// column c + j r (decryption, leaving out InvShiftRows: c - j r). SubBytes
+// does not care where a byte stands; each round key is laid out the same way
+// in advance; MixColumns finds row r + 1 of a column in the next row j
+// columns on; and the last round puts the bytes where they belong. Every
+// cipher here has 10 or 14 rounds, which leaves the bytes two places out.
+
+// Each 16-bit row group turned right by `bits` (a multiple of 4 below 16):
+// nibble c takes the nibble c + bits / 4.
+template <unsigned Bits>
+inline Word TurnGroups(Word x) noexcept {
+  if constexpr (Bits % 16 == 0) {
+    return x;
+  } else {
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)
+    const Halves h = reinterpret_cast<Halves>(x);
+    return reinterpret_cast<Word>((h >> Bits) | (h << (16 - Bits)));
+#else
+    constexpr std::uint64_t low = 0x0001000100010001ull * ((0xFFFFu >> Bits) & 0xFFFFu);
+    return ((x >> Bits) & Splat(low)) | ((x << (16 - Bits)) & Splat(~low));
+#endif
+  }
+}
+
+// Row r + 1 of every column brought to row r, with columns J apart.
+template <int J>
+inline Word NextRow(Word x) noexcept {
+  return TurnGroups<4 * (J & 3)>(RotR16(x));
+}
+// Rows r + 2 brought to row r.
+template <int J>
+inline Word RowAfterNext(Word x) noexcept {
+  return TurnGroups<(8 * (J & 3)) % 16>(RotR32(x));
 }
 
 // MixColumns: row r of a column becomes 2 (a_r ^ a_{r+1}) ^ a_{r+1} ^ a_{r+2}
-// ^ a_{r+3}. Turning an element right by 16 bits brings row r + 1 to row r;
-// doubling in GF(2^8) moves each plane up one and folds plane 7 back in.
+// ^ a_{r+3}, where a_{r+2} ^ a_{r+3} is a_r ^ a_{r+1} two rows on; doubling
+// in GF(2^8) moves each plane up one and folds plane 7 back in.
+template <int J>
 inline void MixColumns(Word q[8]) noexcept {
   Word r1[8], t[8];
   for (int i = 0; i < 8; ++i) {
-    r1[i] = RotR16(q[i]);
+    r1[i] = NextRow<J>(q[i]);
     t[i] = q[i] ^ r1[i];
   }
-  q[0] = t[7] ^ r1[0] ^ RotR32(t[0]);
-  q[1] = t[0] ^ t[7] ^ r1[1] ^ RotR32(t[1]);
-  q[2] = t[1] ^ r1[2] ^ RotR32(t[2]);
-  q[3] = t[2] ^ t[7] ^ r1[3] ^ RotR32(t[3]);
-  q[4] = t[3] ^ t[7] ^ r1[4] ^ RotR32(t[4]);
-  q[5] = t[4] ^ r1[5] ^ RotR32(t[5]);
-  q[6] = t[5] ^ r1[6] ^ RotR32(t[6]);
-  q[7] = t[6] ^ r1[7] ^ RotR32(t[7]);
+  q[0] = t[7] ^ r1[0] ^ RowAfterNext<J>(t[0]);
+  q[1] = t[0] ^ t[7] ^ r1[1] ^ RowAfterNext<J>(t[1]);
+  q[2] = t[1] ^ r1[2] ^ RowAfterNext<J>(t[2]);
+  q[3] = t[2] ^ t[7] ^ r1[3] ^ RowAfterNext<J>(t[3]);
+  q[4] = t[3] ^ t[7] ^ r1[4] ^ RowAfterNext<J>(t[4]);
+  q[5] = t[4] ^ r1[5] ^ RowAfterNext<J>(t[5]);
+  q[6] = t[5] ^ r1[6] ^ RowAfterNext<J>(t[6]);
+  q[7] = t[6] ^ r1[7] ^ RowAfterNext<J>(t[7]);
 }
 
 // InvMixColumns is MixColumns after the map a_r -> a_r ^ 4 (a_r ^ a_{r+2})
 // (the polynomial 0B x^3 + 0D x^2 + 09 x + 0E is (03 x^3 + x^2 + x + 02)
 // times (04 x^2 + 05) modulo x^4 + 1).
+template <int J>
 inline void InvMixColumns(Word q[8]) noexcept {
   Word u[8];
-  for (int i = 0; i < 8; ++i) u[i] = q[i] ^ RotR32(q[i]);
+  for (int i = 0; i < 8; ++i) u[i] = q[i] ^ RowAfterNext<J>(q[i]);
   // Times 4: each plane up two, planes 6 and 7 folded back in.
   q[0] ^= u[6];
   q[1] ^= u[7] ^ u[6];
@@ -363,7 +453,7 @@ inline void InvMixColumns(Word q[8]) noexcept {
   q[5] ^= u[3] ^ u[7];
   q[6] ^= u[4];
   q[7] ^= u[5];
-  MixColumns(q);
+  MixColumns<J>(q);
 }
 
 inline void AddRoundKey(Word q[8], const Word k[8]) noexcept {
@@ -442,32 +532,57 @@ void Expand256(Schedule& ks, const std::uint8_t key[32]) noexcept {
 
 // ---- the ciphers on a batch ------------------------------------------------------
 
+// Round r of encryption runs with its bytes r columns out (MixColumns with
+// J = r), round key r laid out to match; decryption's step k, which uses
+// round key rounds - k, runs k columns the other way.
+void LayOutKeys(Schedule& ks, int rounds, bool encrypt) noexcept {
+  for (int r = 0; r <= rounds; ++r) {
+    ShiftRowsPower(ks.keys[r], encrypt ? (4 - r % 4) % 4 : (rounds - r) % 4);
+  }
+}
+
+template <int J>
+inline void EncryptRound(Word q[8], const Word key[8]) noexcept {
+  SubBytes(q);
+  MixColumns<J>(q);
+  AddRoundKey(q, key);
+}
+
+template <int J>
+inline void DecryptRound(Word q[8], const Word key[8]) noexcept {
+  InvSubBytes(q);
+  AddRoundKey(q, key);
+  InvMixColumns<J>(q);
+}
+
 void EncryptBatch(const Schedule& ks, int rounds, Word q[8]) noexcept {
   AddRoundKey(q, ks.keys[0]);
-  for (int r = 1; r < rounds; ++r) {
-    SubBytes(q);
-    ShiftRows(q);
-    MixColumns(q);
-    AddRoundKey(q, ks.keys[r]);
+  for (int r = 1; r < rounds; r += 4) {
+    EncryptRound<1>(q, ks.keys[r]);
+    if (r + 1 == rounds) break;
+    EncryptRound<2>(q, ks.keys[r + 1]);
+    EncryptRound<3>(q, ks.keys[r + 2]);
+    EncryptRound<0>(q, ks.keys[r + 3]);
   }
   SubBytes(q);
-  ShiftRows(q);
   AddRoundKey(q, ks.keys[rounds]);
+  ShiftRowsPower(q, rounds);
 }
 
 // The inverse cipher of FIPS 197 (section 5.3), on the encryption round keys
 // taken in reverse order.
 void DecryptBatch(const Schedule& ks, int rounds, Word q[8]) noexcept {
   AddRoundKey(q, ks.keys[rounds]);
-  for (int r = rounds - 1; r > 0; --r) {
-    InvShiftRows(q);
-    InvSubBytes(q);
-    AddRoundKey(q, ks.keys[r]);
-    InvMixColumns(q);
+  for (int k = 1; k < rounds; k += 4) {
+    DecryptRound<3>(q, ks.keys[rounds - k]);
+    if (k + 1 == rounds) break;
+    DecryptRound<2>(q, ks.keys[rounds - k - 1]);
+    DecryptRound<1>(q, ks.keys[rounds - k - 2]);
+    DecryptRound<0>(q, ks.keys[rounds - k - 3]);
   }
-  InvShiftRows(q);
   InvSubBytes(q);
   AddRoundKey(q, ks.keys[0]);
+  ShiftRowsPower(q, (4 - rounds % 4) % 4);
 }
 
 template <bool Encrypt>
@@ -491,11 +606,15 @@ void Run128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t*
   // Lane j of every batch has the key of block j when key_count divides the
   // batch: one schedule serves them all.
   const bool once = kLanes % key_count == 0;
-  if (once) Expand128(ks, kLanes, [&](std::size_t j) { return keys + 16 * (j % key_count); });
+  if (once) {
+    Expand128(ks, kLanes, [&](std::size_t j) { return keys + 16 * (j % key_count); });
+    LayOutKeys(ks, 10, Encrypt);
+  }
   for (std::size_t k = 0; k < count; k += kLanes) {
     const std::size_t n = count - k < kLanes ? count - k : kLanes;
     if (!once) {
       Expand128(ks, n, [&](std::size_t j) { return keys + 16 * ((k + j) % key_count); });
+      LayOutKeys(ks, 10, Encrypt);
     }
     Load(q, n, [&](std::size_t j) { return in + (k + j) * in_stride; });
     Cipher<Encrypt>(ks, 10, q);
@@ -512,6 +631,7 @@ void Run256(const std::uint8_t key[32], const std::uint8_t* in, std::uint8_t* ou
   Schedule ks;
   Word q[8];
   Expand256(ks, key);
+  LayOutKeys(ks, 14, Encrypt);
   for (std::size_t k = 0; k < count; k += kLanes) {
     const std::size_t n = count - k < kLanes ? count - k : kLanes;
     Load(q, n, [&](std::size_t j) { return in + 16 * (k + j); });
@@ -564,6 +684,7 @@ void AESBitslicedCounter256(const std::uint8_t key[32], std::uint32_t n,
                             std::uint8_t* out) noexcept {
   Schedule ks;
   Expand256(ks, key);
+  LayOutKeys(ks, 14, true);
   std::uint8_t counter[16] = {1};
   std::uint8_t staged[16 * kLanes];
   Word q[8];
