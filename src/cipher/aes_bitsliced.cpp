@@ -23,10 +23,10 @@ constexpr std::size_t kElements = 2;
 inline Word Splat(std::uint64_t m) noexcept {
   return Word{m, m};
 }
-inline std::uint64_t ElementOf(const Word& w, std::size_t e) noexcept {
+[[maybe_unused]] inline std::uint64_t ElementOf(const Word& w, std::size_t e) noexcept {
   return w[e];
 }
-inline void SetElement(Word& w, std::size_t e, std::uint64_t v) noexcept {
+[[maybe_unused]] inline void SetElement(Word& w, std::size_t e, std::uint64_t v) noexcept {
   w[e] = v;
 }
 #else
@@ -35,10 +35,10 @@ constexpr std::size_t kElements = 1;
 inline Word Splat(std::uint64_t m) noexcept {
   return m;
 }
-inline std::uint64_t ElementOf(const Word& w, std::size_t) noexcept {
+[[maybe_unused]] inline std::uint64_t ElementOf(const Word& w, std::size_t) noexcept {
   return w;
 }
-inline void SetElement(Word& w, std::size_t, std::uint64_t v) noexcept {
+[[maybe_unused]] inline void SetElement(Word& w, std::size_t, std::uint64_t v) noexcept {
   w = v;
 }
 #endif
@@ -86,13 +86,13 @@ inline Word RotR32(Word w) noexcept {
 // eight words into the eight planes, byte (r, c) of block `lane` landing at
 // bit 8 (2r + c / 2) + 4 (c % 2) + lane = 16r + 4c + lane.
 
-inline std::uint64_t Spread(std::uint32_t v) noexcept {
+[[maybe_unused]] inline std::uint64_t Spread(std::uint32_t v) noexcept {
   std::uint64_t t = v;
   t = (t | (t << 16)) & 0x0000FFFF0000FFFFull;
   return (t | (t << 8)) & 0x00FF00FF00FF00FFull;
 }
 
-inline std::uint32_t Gather(std::uint64_t t) noexcept {
+[[maybe_unused]] inline std::uint32_t Gather(std::uint64_t t) noexcept {
   t &= 0x00FF00FF00FF00FFull;
   t = (t | (t >> 8)) & 0x0000FFFF0000FFFFull;
   return static_cast<std::uint32_t>(t | (t >> 16));
@@ -474,11 +474,32 @@ struct Schedule {
 constexpr std::uint8_t kRoundConstants[10] = {0x01, 0x02, 0x04, 0x08, 0x10,
                                               0x20, 0x40, 0x80, 0x1B, 0x36};
 
-// Column c of every row: the XOR of columns 0 .. c.
+// ColumnPrefix: column c of every row becomes the XOR of columns 0 .. c.
+// SpreadColumn3: column 3 of every row copied into all four columns.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)
+// On 16-bit parts, one per row, the shifts need no masks, and the copies are
+// a multiplication of the nibble by 0x1111.
+inline Word ColumnPrefix(Word x) noexcept {
+  Halves h = reinterpret_cast<Halves>(x);
+  h ^= h << 4;
+  return reinterpret_cast<Word>(h ^ (h << 8));
+}
+inline Word SpreadColumn3(Word x) noexcept {
+  const Halves h = reinterpret_cast<Halves>(x) >> 12;
+  return reinterpret_cast<Word>(
+      h * Halves{0x1111, 0x1111, 0x1111, 0x1111, 0x1111, 0x1111, 0x1111, 0x1111});
+}
+#else
 inline Word ColumnPrefix(Word x) noexcept {
   x ^= (x << 4) & Splat(0xFFF0FFF0FFF0FFF0ull);
   return x ^ ((x << 8) & Splat(0xFF00FF00FF00FF00ull));
 }
+inline Word SpreadColumn3(Word x) noexcept {
+  Word t = x & Splat(0xF000F000F000F000ull);
+  t |= t >> 4;
+  return t | (t >> 8);
+}
+#endif
 
 // The next round key of `key` (in place) from `source`, whose column 3 is
 // put through the S-box, RotWord when `rotate`, and the round constant.
@@ -488,10 +509,8 @@ inline void NextRoundKey(Word key[8], const Word source[8], bool rotate,
   for (int i = 0; i < 8; ++i) s[i] = source[i];
   SubBytes(s);
   for (int i = 0; i < 8; ++i) {
-    Word t = s[i] & Splat(0xF000F000F000F000ull);
+    Word t = SpreadColumn3(s[i]);
     if (rotate) t = RotR16(t);
-    t |= t >> 4;
-    t |= t >> 8;
     if ((constant >> i) & 1) t ^= Splat(0x000000000000FFFFull);
     key[i] = ColumnPrefix(key[i]) ^ t;
   }
