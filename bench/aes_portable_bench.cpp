@@ -69,19 +69,14 @@ void Tables(Work& w) {
   });
 }
 
-// The bitsliced code: the blocks with keys of their own a batch of keys at a
-// time, then the shared run with its eight keys expanded once.
+// The bitsliced code in one call: the blocks with keys of their own, then
+// the shared run, whose eight keys are expanded once.
 template <bool Encrypt>
 void Bitsliced(Work& w) {
   auto run = Encrypt ? velt::AESBitslicedEncrypt128 : velt::AESBitslicedDecrypt128;
   const std::size_t own = w.runs.own;
-  if (own > 0) run(w.stretch.data(), own, w.data.data(), w.data.data(), own);
-  if (w.count > own) {
-    const std::size_t shared = w.count - own;
-    const std::size_t keys = std::min(shared, w.runs.period);
-    std::uint8_t* at = w.data.data() + own * kBlock;
-    run(w.stretch.data() + own * kBlock, keys, at, at, shared);
-  }
+  const std::size_t period = std::max<std::size_t>(1, std::min(w.count - own, w.runs.period));
+  run(w.stretch.data(), own, period, w.data.data(), w.data.data(), w.count);
 }
 
 template <bool Encrypt>

@@ -614,32 +614,53 @@ inline void Cipher(const Schedule& ks, int rounds, Word q[8]) noexcept {
 }
 
 // AES-128 over `count` blocks at strides, block k under the key at
-// keys + 16 * (k % key_count).
+// keys + 16 * KeyIndex(k): k below `own`, own + (k - own) % period from there.
 template <bool Encrypt>
-void Run128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t* in,
+void Run128(const std::uint8_t* keys, std::size_t own, std::size_t period, const std::uint8_t* in,
             std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
             std::size_t count) noexcept {
   if (count == 0) return;
-  Schedule ks;
+  if (period == 0) period = 1;
+  const auto key_of = [&](std::size_t k) {
+    return keys + 16 * (k < own ? k : own + (k - own) % period);
+  };
+  // A batch that starts at block k >= own finds its keys in the arrangement
+  // (k - own) % period; when the period divides the batch (or half of it),
+  // one or two arrangements serve every batch, and their schedules are kept.
+  // Other batches get a schedule of their own.
+  Schedule kept[2];
+  std::size_t kept_phase[2] = {0, 0};
+  std::size_t kept_count = 0;
+  Schedule single;
+  bool single_used = false;
   Word q[8];
-  // Lane j of every batch has the key of block j when key_count divides the
-  // batch: one schedule serves them all.
-  const bool once = kLanes % key_count == 0;
-  if (once) {
-    Expand128(ks, kLanes, [&](std::size_t j) { return keys + 16 * (j % key_count); });
-    LayOutKeys(ks, 10, Encrypt);
-  }
   for (std::size_t k = 0; k < count; k += kLanes) {
     const std::size_t n = count - k < kLanes ? count - k : kLanes;
-    if (!once) {
-      Expand128(ks, n, [&](std::size_t j) { return keys + 16 * ((k + j) % key_count); });
-      LayOutKeys(ks, 10, Encrypt);
+    const Schedule* ks = nullptr;
+    if (k >= own) {
+      const std::size_t phase = (k - own) % period;
+      for (std::size_t i = 0; i < kept_count; ++i) {
+        if (kept_phase[i] == phase) ks = &kept[i];
+      }
+      if (ks == nullptr && kept_count < 2 && (kLanes % period == 0 || 2 * kLanes % period == 0)) {
+        Expand128(kept[kept_count], kLanes, [&](std::size_t j) { return key_of(k + j); });
+        LayOutKeys(kept[kept_count], 10, Encrypt);
+        kept_phase[kept_count] = phase;
+        ks = &kept[kept_count++];
+      }
+    }
+    if (ks == nullptr) {
+      Expand128(single, n, [&](std::size_t j) { return key_of(k + j); });
+      LayOutKeys(single, 10, Encrypt);
+      single_used = true;
+      ks = &single;
     }
     Load(q, n, [&](std::size_t j) { return in + (k + j) * in_stride; });
-    Cipher<Encrypt>(ks, 10, q);
+    Cipher<Encrypt>(*ks, 10, q);
     Store(q, n, out + k * out_stride, out_stride);
   }
-  WipeRecord(ks);
+  for (std::size_t i = 0; i < kept_count; ++i) WipeRecord(kept[i]);
+  if (single_used) WipeRecord(single);
   SecureWipe(q, sizeof q);
 }
 
@@ -667,26 +688,26 @@ std::size_t AESBitslicedLanes() noexcept {
   return kLanes;
 }
 
-void AESBitslicedEncrypt128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t* in,
-                            std::uint8_t* out, std::size_t count) noexcept {
-  Run128<true>(keys, key_count, in, 16, out, 16, count);
+void AESBitslicedEncrypt128(const std::uint8_t* keys, std::size_t own, std::size_t period,
+                            const std::uint8_t* in, std::uint8_t* out, std::size_t count) noexcept {
+  Run128<true>(keys, own, period, in, 16, out, 16, count);
 }
 
-void AESBitslicedDecrypt128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t* in,
-                            std::uint8_t* out, std::size_t count) noexcept {
-  Run128<false>(keys, key_count, in, 16, out, 16, count);
+void AESBitslicedDecrypt128(const std::uint8_t* keys, std::size_t own, std::size_t period,
+                            const std::uint8_t* in, std::uint8_t* out, std::size_t count) noexcept {
+  Run128<false>(keys, own, period, in, 16, out, 16, count);
 }
 
 void AESBitslicedEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
                                std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
                                std::size_t count) noexcept {
-  Run128<true>(key, 1, in, in_stride, out, out_stride, count);
+  Run128<true>(key, 0, 1, in, in_stride, out, out_stride, count);
 }
 
 void AESBitslicedDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
                                std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
                                std::size_t count) noexcept {
-  Run128<false>(key, 1, in, in_stride, out, out_stride, count);
+  Run128<false>(key, 0, 1, in, in_stride, out, out_stride, count);
 }
 
 void AESBitslicedEncrypt256(const std::uint8_t key[32], const std::uint8_t* in, std::uint8_t* out,

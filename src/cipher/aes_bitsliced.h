@@ -20,15 +20,17 @@ namespace velt {
 // Blocks per batch on this build (8 with 128-bit vectors, else 4).
 std::size_t AESBitslicedLanes() noexcept;
 
-// AES-128, block k enciphered under the key at keys + 16 * (k % key_count)
-// (key_count >= 1): key_count 1 is one key for every block, key_count >=
-// count a key per block. `in` and `out` hold `count` blocks of 16 bytes back
-// to back and may be the same area. When key_count divides the batch size
-// the keys are expanded once for the whole run.
-void AESBitslicedEncrypt128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t* in,
-                            std::uint8_t* out, std::size_t count) noexcept;
-void AESBitslicedDecrypt128(const std::uint8_t* keys, std::size_t key_count, const std::uint8_t* in,
-                            std::uint8_t* out, std::size_t count) noexcept;
+// AES-128 over `count` blocks of 16 bytes back to back (`in` and `out` may
+// be the same area). The keys are those of a text's blocks: block k below
+// `own` under the key at keys + 16 k, every later block under the key at
+// keys + 16 (own + (k - own) % period), so `keys` holds own + period keys
+// (period >= 1). own 0 with period 1 is one key for every block; own 0 with
+// period >= count a key per block. Where the period divides the batch (or
+// two batches) the repeating keys are expanded once for the whole run.
+void AESBitslicedEncrypt128(const std::uint8_t* keys, std::size_t own, std::size_t period,
+                            const std::uint8_t* in, std::uint8_t* out, std::size_t count) noexcept;
+void AESBitslicedDecrypt128(const std::uint8_t* keys, std::size_t own, std::size_t period,
+                            const std::uint8_t* in, std::uint8_t* out, std::size_t count) noexcept;
 
 // One 128-bit key, blocks at strides: block k is read at in + k * in_stride
 // and written at out + k * out_stride (the shape of the other AES paths).

@@ -32,23 +32,26 @@ TEST(AESBitslicedOracle, Aes128MatchesOpenSSL) {
   auto rng = velt_test::MakeRng(22);
   const std::size_t lanes = AESBitslicedLanes();
   for (int round = 0; round < 300; ++round) {
+    // Keys of a text's blocks: `own` of their own, then `period` repeating.
     const std::size_t count = 1 + rng() % (4 * lanes);
+    const std::size_t own = round % 2 == 0 ? 0 : rng() % (count + 1);
     const std::size_t periods[] = {1, 8, count, 1 + rng() % count};
-    const std::size_t key_count = periods[round % 4];
-    std::vector<std::uint8_t> keys(16 * key_count), in(16 * count), out(16 * count),
+    const std::size_t period = periods[round % 4];
+    std::vector<std::uint8_t> keys(16 * (own + period)), in(16 * count), out(16 * count),
         back(16 * count);
     Fill(keys, rng);
     Fill(in, rng);
     if (round == 0) std::fill(keys.begin(), keys.end(), 0x00);  // an ordinary key
     if (round == 1) std::fill(keys.begin(), keys.end(), 0x80);  // high bytes
     if (round == 2) std::fill(in.begin(), in.end(), 0xFF);
-    AESBitslicedEncrypt128(keys.data(), key_count, in.data(), out.data(), count);
+    AESBitslicedEncrypt128(keys.data(), own, period, in.data(), out.data(), count);
     for (std::size_t k = 0; k < count; ++k) {
-      const auto ref = OpenSSLEncrypt(keys.data() + 16 * (k % key_count), 128, in.data() + 16 * k);
+      const std::size_t index = k < own ? k : own + (k - own) % period;
+      const auto ref = OpenSSLEncrypt(keys.data() + 16 * index, 128, in.data() + 16 * k);
       ASSERT_EQ(ToHex(out.data() + 16 * k, 16), ToHex(ref.data(), 16))
-          << round << " " << count << " " << key_count << " " << k;
+          << round << " " << count << " " << own << " " << period << " " << k;
     }
-    AESBitslicedDecrypt128(keys.data(), key_count, out.data(), back.data(), count);
+    AESBitslicedDecrypt128(keys.data(), own, period, out.data(), back.data(), count);
     ASSERT_EQ(ToHex(back.data(), back.size()), ToHex(in.data(), in.size())) << round;
   }
 }

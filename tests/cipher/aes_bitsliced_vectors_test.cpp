@@ -55,13 +55,13 @@ TEST(AESBitsliced, Fips197Aes128EveryLane) {
     // per batch), and the strided form, each in place and out of place.
     const auto keys = Repeated(key, copies);
     std::vector<std::uint8_t> out(plain.size());
-    AESBitslicedEncrypt128(key.data(), 1, plain.data(), out.data(), copies);
+    AESBitslicedEncrypt128(key.data(), 0, 1, plain.data(), out.data(), copies);
     ExpectEveryBlock(out, v.cipher, v.source);
-    AESBitslicedEncrypt128(keys.data(), copies, plain.data(), out.data(), copies);
+    AESBitslicedEncrypt128(keys.data(), 0, copies, plain.data(), out.data(), copies);
     ExpectEveryBlock(out, v.cipher, v.source);
-    AESBitslicedDecrypt128(key.data(), 1, cipher.data(), out.data(), copies);
+    AESBitslicedDecrypt128(key.data(), 0, 1, cipher.data(), out.data(), copies);
     ExpectEveryBlock(out, v.plain, v.source);
-    AESBitslicedDecrypt128(keys.data(), copies, cipher.data(), out.data(), copies);
+    AESBitslicedDecrypt128(keys.data(), 0, copies, cipher.data(), out.data(), copies);
     ExpectEveryBlock(out, v.plain, v.source);
     out = plain;
     AESBitslicedEncryptBlocks(key.data(), out.data(), 16, out.data(), 16, copies);
@@ -85,26 +85,36 @@ TEST(AESBitsliced, Fips197Aes256EveryLane) {
   ExpectEveryBlock(back, plain_hex, "FIPS 197, Appendix C.3");
 }
 
-TEST(AESBitsliced, KeysRepeatingWithAPeriod) {
-  // Block k under key k % key_count, for periods that divide the batch (one
-  // schedule for the run) and periods that do not (a schedule per batch):
-  // each block must match the same block enciphered alone.
+TEST(AESBitsliced, KeysOfATextsBlocks) {
+  // Blocks below `own` under keys of their own, the later ones under keys
+  // repeating with `period`: periods that divide the batch (one schedule for
+  // the run), that divide two batches, and that do not (a schedule per
+  // batch); a boundary inside a batch, at a batch, and past the end. Each
+  // block must match the same block enciphered alone under its key.
   auto rng = velt_test::MakeRng(21);
   const std::size_t lanes = AESBitslicedLanes();
-  for (const std::size_t key_count :
-       {std::size_t{1}, std::size_t{2}, std::size_t{3}, lanes, lanes + 1, 2 * lanes}) {
-    const std::size_t count = 3 * lanes + 2;
-    std::vector<std::uint8_t> keys(16 * key_count), in(16 * count), out(16 * count);
+  const std::size_t count = 3 * lanes + 2;
+  struct Case {
+    std::size_t own, period;
+  };
+  const Case cases[] = {{0, 1},         {0, 2},     {0, 3},        {0, lanes}, {0, lanes + 1},
+                        {0, 2 * lanes}, {1, 8},     {3, 8},        {lanes, 8}, {lanes + 1, 8},
+                        {5, 3},         {count, 1}, {count - 1, 1}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> keys(16 * (c.own + c.period)), in(16 * count), out(16 * count);
     for (auto& b : keys) b = static_cast<std::uint8_t>(rng());
     for (auto& b : in) b = static_cast<std::uint8_t>(rng());
-    AESBitslicedEncrypt128(keys.data(), key_count, in.data(), out.data(), count);
+    AESBitslicedEncrypt128(keys.data(), c.own, c.period, in.data(), out.data(), count);
     for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t index = k < c.own ? k : c.own + (k - c.own) % c.period;
       std::uint8_t alone[16];
-      AESBitslicedEncrypt128(keys.data() + 16 * (k % key_count), 1, in.data() + 16 * k, alone, 1);
-      ASSERT_EQ(ToHex(out.data() + 16 * k, 16), ToHex(alone, 16)) << key_count << " " << k;
+      AESBitslicedEncrypt128(keys.data() + 16 * index, 0, 1, in.data() + 16 * k, alone, 1);
+      ASSERT_EQ(ToHex(out.data() + 16 * k, 16), ToHex(alone, 16))
+          << c.own << " " << c.period << " " << k;
     }
-    AESBitslicedDecrypt128(keys.data(), key_count, out.data(), out.data(), count);
-    EXPECT_EQ(ToHex(out.data(), out.size()), ToHex(in.data(), in.size())) << key_count;
+    AESBitslicedDecrypt128(keys.data(), c.own, c.period, out.data(), out.data(), count);
+    EXPECT_EQ(ToHex(out.data(), out.size()), ToHex(in.data(), in.size()))
+        << c.own << " " << c.period;
   }
 }
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "cipher/aes_bitsliced.h"
 
@@ -39,10 +38,12 @@ int main() {
   Secret(data, sizeof data);
   Secret(key256, sizeof key256);
 
-  // A key per block, keys with a period dividing the batch and not, one key.
-  for (const std::size_t key_count : {kBlocks, std::size_t{8}, std::size_t{3}, std::size_t{1}}) {
-    velt::AESBitslicedEncrypt128(keys, key_count, data, out, kBlocks);
-    velt::AESBitslicedDecrypt128(keys, key_count, out, back, kBlocks);
+  // A key per block, keys with a period dividing the batch and not, one key,
+  // and keys of their own before a period.
+  const std::size_t shapes[][2] = {{0, kBlocks}, {0, 8}, {0, 3}, {0, 1}, {1, 8}, {5, 3}};
+  for (const auto& shape : shapes) {
+    velt::AESBitslicedEncrypt128(keys, shape[0], shape[1], data, out, kBlocks);
+    velt::AESBitslicedDecrypt128(keys, shape[0], shape[1], out, back, kBlocks);
   }
   velt::AESBitslicedEncryptBlocks(keys, data, 32, out, 32, kBlocks / 2);
   velt::AESBitslicedDecryptBlocks(keys, out, 32, back, 32, kBlocks / 2);
