@@ -188,47 +188,35 @@ inline void Store(Word q[8], std::size_t n, std::uint8_t* out, std::size_t strid
 
 // ---- the round functions -----------------------------------------------------------
 
-// The S-box as a circuit of 32 AND and 83 XOR/XNOR gates (Boyar and Peralta,
-// "A new combinational logic minimization technique with applications to
-// cryptology", 2010): a linear layer in, the inversion in GF(2^8) as a
-// nonlinear middle over a tower field, a linear layer out. Inputs u0..u7 and
-// outputs s0..s7 run from the most significant bit down.
-inline void SubBytes(Word q[8]) noexcept {
-  const Word u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
-  const Word u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
+// The S-box and its inverse as circuits of XOR, XNOR and AND gates: the
+// S-box of Boyar and Peralta ("A new combinational logic minimization
+// technique with applications to cryptology", 2010) and the inverse of the
+// same authors' circuit minimization work, which shares its middle: a linear
+// layer in, the inversion in GF(2^8) over a tower field (32 AND gates), a
+// linear layer out, the affine maps folded into the outer layers. Inputs
+// u0..u7 and outputs run from the most significant bit down.
 
-  const Word t1 = u0 ^ u3;
-  const Word t2 = u0 ^ u5;
-  const Word t3 = u0 ^ u6;
-  const Word t4 = u3 ^ u5;
-  const Word t5 = u4 ^ u6;
-  const Word t6 = t1 ^ t5;
-  const Word t7 = u1 ^ u2;
-  const Word t8 = u7 ^ t6;
-  const Word t9 = u7 ^ t7;
-  const Word t10 = t6 ^ t7;
-  const Word t11 = u1 ^ u5;
-  const Word t12 = u2 ^ u5;
-  const Word t13 = t3 ^ t4;
-  const Word t14 = t6 ^ t11;
-  const Word t15 = t5 ^ t11;
-  const Word t16 = t5 ^ t12;
-  const Word t17 = t9 ^ t16;
-  const Word t18 = u3 ^ u7;
-  const Word t19 = t7 ^ t18;
-  const Word t20 = t1 ^ t19;
-  const Word t21 = u6 ^ u7;
-  const Word t22 = t7 ^ t21;
-  const Word t23 = t2 ^ t22;
-  const Word t24 = t2 ^ t10;
-  const Word t25 = t20 ^ t17;
-  const Word t26 = t3 ^ t16;
-  const Word t27 = t1 ^ t12;
+// The inversion in GF(2^8) that both circuits share: from the linear forms
+// of their input layers to the 18 products that their output layers combine.
+struct Products {
+  Word m46, m47, m48, m49, m50, m51, m52, m53, m54, m55, m56, m57, m58, m59, m60, m61, m62, m63;
+};
 
+struct LinearForms {
+  Word t1, t2, t3, t4, t6, t8, t9, t10, t13, t14, t15, t16, t17, t19, t20, t22, t23, t24, t25, t26,
+      t27, d;
+};
+
+[[gnu::always_inline]] inline Products Invert(const LinearForms& f) noexcept {
+  const Word t1 = f.t1, t2 = f.t2, t3 = f.t3, t4 = f.t4, t6 = f.t6, t8 = f.t8, t9 = f.t9;
+  const Word t10 = f.t10, t13 = f.t13, t14 = f.t14, t15 = f.t15, t16 = f.t16, t17 = f.t17;
+  const Word t19 = f.t19, t20 = f.t20, t22 = f.t22, t23 = f.t23, t24 = f.t24, t25 = f.t25;
+  const Word t26 = f.t26, t27 = f.t27, d = f.d;
+  Products p;
   const Word m1 = t13 & t6;
   const Word m2 = t23 & t8;
   const Word m3 = t14 ^ m1;
-  const Word m4 = t19 & u7;
+  const Word m4 = t19 & d;
   const Word m5 = m4 ^ m1;
   const Word m6 = t3 & t16;
   const Word m7 = t22 & t9;
@@ -270,45 +258,82 @@ inline void SubBytes(Word q[8]) noexcept {
   const Word m43 = m37 ^ m38;
   const Word m44 = m39 ^ m40;
   const Word m45 = m42 ^ m41;
-  const Word m46 = m44 & t6;
-  const Word m47 = m40 & t8;
-  const Word m48 = m39 & u7;
-  const Word m49 = m43 & t16;
-  const Word m50 = m38 & t9;
-  const Word m51 = m37 & t17;
-  const Word m52 = m42 & t15;
-  const Word m53 = m45 & t27;
-  const Word m54 = m41 & t10;
-  const Word m55 = m44 & t13;
-  const Word m56 = m40 & t23;
-  const Word m57 = m39 & t19;
-  const Word m58 = m43 & t3;
-  const Word m59 = m38 & t22;
-  const Word m60 = m37 & t20;
-  const Word m61 = m42 & t1;
-  const Word m62 = m45 & t4;
-  const Word m63 = m41 & t2;
+  p.m46 = m44 & t6;
+  p.m47 = m40 & t8;
+  p.m48 = m39 & d;
+  p.m49 = m43 & t16;
+  p.m50 = m38 & t9;
+  p.m51 = m37 & t17;
+  p.m52 = m42 & t15;
+  p.m53 = m45 & t27;
+  p.m54 = m41 & t10;
+  p.m55 = m44 & t13;
+  p.m56 = m40 & t23;
+  p.m57 = m39 & t19;
+  p.m58 = m43 & t3;
+  p.m59 = m38 & t22;
+  p.m60 = m37 & t20;
+  p.m61 = m42 & t1;
+  p.m62 = m45 & t4;
+  p.m63 = m41 & t2;
+  return p;
+}
 
-  const Word l0 = m61 ^ m62;
-  const Word l1 = m50 ^ m56;
-  const Word l2 = m46 ^ m48;
-  const Word l3 = m47 ^ m55;
-  const Word l4 = m54 ^ m58;
-  const Word l5 = m49 ^ m61;
-  const Word l6 = m62 ^ l5;
-  const Word l7 = m46 ^ l3;
-  const Word l8 = m51 ^ m59;
-  const Word l9 = m52 ^ m53;
-  const Word l10 = m53 ^ l4;
-  const Word l11 = m60 ^ l2;
-  const Word l12 = m48 ^ m51;
-  const Word l13 = m50 ^ l0;
-  const Word l14 = m52 ^ m61;
-  const Word l15 = m55 ^ l1;
-  const Word l16 = m56 ^ l0;
-  const Word l17 = m57 ^ l1;
-  const Word l18 = m58 ^ l8;
-  const Word l19 = m63 ^ l4;
+// The S-box: SubBytes on every byte of the planes.
+inline void SubBytes(Word q[8]) noexcept {
+  const Word u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
+  const Word u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
+
+  const Word t1 = u0 ^ u3;
+  const Word t2 = u0 ^ u5;
+  const Word t3 = u0 ^ u6;
+  const Word t4 = u3 ^ u5;
+  const Word t5 = u4 ^ u6;
+  const Word t6 = t1 ^ t5;
+  const Word t7 = u1 ^ u2;
+  const Word t8 = u7 ^ t6;
+  const Word t9 = u7 ^ t7;
+  const Word t10 = t6 ^ t7;
+  const Word t11 = u1 ^ u5;
+  const Word t12 = u2 ^ u5;
+  const Word t13 = t3 ^ t4;
+  const Word t14 = t6 ^ t11;
+  const Word t15 = t5 ^ t11;
+  const Word t16 = t5 ^ t12;
+  const Word t17 = t9 ^ t16;
+  const Word t18 = u3 ^ u7;
+  const Word t19 = t7 ^ t18;
+  const Word t20 = t1 ^ t19;
+  const Word t21 = u6 ^ u7;
+  const Word t22 = t7 ^ t21;
+  const Word t23 = t2 ^ t22;
+  const Word t24 = t2 ^ t10;
+  const Word t25 = t20 ^ t17;
+  const Word t26 = t3 ^ t16;
+  const Word t27 = t1 ^ t12;
+
+  const Products p = Invert({t1,  t2,  t3,  t4,  t6,  t8,  t9,  t10, t13, t14, t15,
+                             t16, t17, t19, t20, t22, t23, t24, t25, t26, t27, u7});
+  const Word l0 = p.m61 ^ p.m62;
+  const Word l1 = p.m50 ^ p.m56;
+  const Word l2 = p.m46 ^ p.m48;
+  const Word l3 = p.m47 ^ p.m55;
+  const Word l4 = p.m54 ^ p.m58;
+  const Word l5 = p.m49 ^ p.m61;
+  const Word l6 = p.m62 ^ l5;
+  const Word l7 = p.m46 ^ l3;
+  const Word l8 = p.m51 ^ p.m59;
+  const Word l9 = p.m52 ^ p.m53;
+  const Word l10 = p.m53 ^ l4;
+  const Word l11 = p.m60 ^ l2;
+  const Word l12 = p.m48 ^ p.m51;
+  const Word l13 = p.m50 ^ l0;
+  const Word l14 = p.m52 ^ p.m61;
+  const Word l15 = p.m55 ^ l1;
+  const Word l16 = p.m56 ^ l0;
+  const Word l17 = p.m57 ^ l1;
+  const Word l18 = p.m58 ^ l8;
+  const Word l19 = p.m63 ^ l4;
   const Word l20 = l0 ^ l1;
   const Word l21 = l1 ^ l7;
   const Word l22 = l3 ^ l12;
@@ -330,20 +355,80 @@ inline void SubBytes(Word q[8]) noexcept {
   q[0] = ~(l6 ^ l23);
 }
 
-// The inverse of the S-box's affine map, y_i = x_{i-1} ^ x_{i-3} ^ x_{i-6}
-// ^ (bit i of 0x05): the inverse S-box is this map, the S-box, this map.
-inline void InverseAffine(Word q[8]) noexcept {
-  Word x[8];
-  for (int i = 0; i < 8; ++i) x[i] = q[i];
-  for (int i = 0; i < 8; ++i) q[i] = x[(i + 7) & 7] ^ x[(i + 5) & 7] ^ x[(i + 2) & 7];
-  q[0] = ~q[0];
-  q[2] = ~q[2];
-}
-
+// The inverse S-box: InvSubBytes on every byte of the planes.
 inline void InvSubBytes(Word q[8]) noexcept {
-  InverseAffine(q);
-  SubBytes(q);
-  InverseAffine(q);
+  const Word u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
+  const Word u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
+
+  const Word r5 = u6 ^ u7;
+  const Word r13 = u1 ^ u6;
+  const Word r17 = ~(u2 ^ u5);
+  const Word r18 = ~(u5 ^ u6);
+  const Word r19 = ~(u2 ^ u4);
+  const Word t1 = u3 ^ u4;
+  const Word t2 = ~(u0 ^ u1);
+  const Word t3 = t1 ^ r5;
+  const Word t23 = u0 ^ u3;
+  const Word t8 = ~(u1 ^ t23);
+  const Word t4 = u4 ^ t8;
+  const Word t22 = ~(u1 ^ u3);
+  const Word t6 = t22 ^ r17;
+  const Word t9 = ~(u7 ^ t1);
+  const Word t24 = ~(u4 ^ u7);
+  const Word t10 = t2 ^ t24;
+  const Word t13 = t2 ^ r5;
+  const Word t14 = t10 ^ r18;
+  const Word t27 = t1 ^ r18;
+  const Word t15 = t10 ^ t27;
+  const Word t16 = r13 ^ r19;
+  const Word t19 = t22 ^ r5;
+  const Word t17 = ~(u2 ^ t19);
+  const Word t20 = t24 ^ r13;
+  const Word t25 = ~(u2 ^ t1);
+  const Word t26 = t3 ^ t16;
+  const Word d = u0 ^ r17;
+
+  const Products p = Invert({t1,  t2,  t3,  t4,  t6,  t8,  t9,  t10, t13, t14, t15,
+                             t16, t17, t19, t20, t22, t23, t24, t25, t26, t27, d});
+
+  const Word p0 = p.m52 ^ p.m61;
+  const Word p1 = p.m58 ^ p.m59;
+  const Word p2 = p.m54 ^ p.m62;
+  const Word p3 = p.m47 ^ p.m50;
+  const Word p4 = p.m48 ^ p.m56;
+  const Word p5 = p.m46 ^ p.m51;
+  const Word p6 = p.m49 ^ p.m60;
+  const Word p7 = p0 ^ p1;
+  const Word p8 = p.m50 ^ p.m53;
+  const Word p9 = p.m55 ^ p.m63;
+  const Word p10 = p.m57 ^ p4;
+  const Word p11 = p0 ^ p3;
+  const Word p12 = p.m46 ^ p.m48;
+  const Word p13 = p.m49 ^ p.m51;
+  const Word p14 = p.m49 ^ p.m62;
+  const Word p15 = p.m54 ^ p.m59;
+  const Word p16 = p.m57 ^ p.m61;
+  const Word p17 = p.m58 ^ p2;
+  const Word p18 = p.m63 ^ p5;
+  const Word p19 = p2 ^ p3;
+  const Word p20 = p4 ^ p6;
+  const Word p22 = p2 ^ p7;
+  const Word p23 = p7 ^ p8;
+  const Word p24 = p5 ^ p7;
+  const Word p25 = p6 ^ p10;
+  const Word p26 = p9 ^ p11;
+  const Word p27 = p10 ^ p18;
+  const Word p28 = p11 ^ p25;
+  const Word p29 = p15 ^ p20;
+
+  q[7] = p13 ^ p22;
+  q[6] = p26 ^ p29;
+  q[5] = p17 ^ p28;
+  q[4] = p12 ^ p22;
+  q[3] = p23 ^ p27;
+  q[2] = p19 ^ p24;
+  q[1] = p14 ^ p23;
+  q[0] = p9 ^ p16;
 }
 
 // Row r of every block sits in bits 16r .. 16r + 15 of an element, column c
