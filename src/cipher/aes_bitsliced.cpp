@@ -448,20 +448,18 @@ inline Word SwapAt(Word x, std::uint64_t mask, unsigned distance) noexcept {
 
 // ShiftRows applied `power` times (0 to 3; three times is the inverse).
 inline void ShiftRowsPower(Word q[8], int power) noexcept {
-  for (int i = 0; i < 8; ++i) {
-    switch (power & 3) {
-      case 1:
-        q[i] = SwapAt(SwapAt(q[i], kNearSwap, 4), kFarSwap, 8);
-        break;
-      case 2:
-        q[i] = SwapAt(q[i], kTwiceSwap, 8);
-        break;
-      case 3:
-        q[i] = SwapAt(SwapAt(q[i], kFarSwap, 8), kNearSwap, 4);
-        break;
-      default:
-        break;
-    }
+  switch (power & 3) {
+    case 1:
+      for (int i = 0; i < 8; ++i) q[i] = SwapAt(SwapAt(q[i], kNearSwap, 4), kFarSwap, 8);
+      break;
+    case 2:
+      for (int i = 0; i < 8; ++i) q[i] = SwapAt(q[i], kTwiceSwap, 8);
+      break;
+    case 3:
+      for (int i = 0; i < 8; ++i) q[i] = SwapAt(SwapAt(q[i], kFarSwap, 8), kNearSwap, 4);
+      break;
+    default:
+      break;
   }
 }
 
