@@ -558,7 +558,8 @@ constexpr std::uint8_t kRoundConstants[10] = {0x01, 0x02, 0x04, 0x08, 0x10,
                                               0x20, 0x40, 0x80, 0x1B, 0x36};
 
 // ColumnPrefix: column c of every row becomes the XOR of columns 0 .. c.
-// SpreadColumn3: column 3 of every row copied into all four columns.
+// Column3To<C>: column 3 of every row moved to column C, the others zero.
+// SpreadColumn<C>: column C of every row copied into all four columns.
 #if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)
 // On 16-bit parts, one per row, the shifts need no masks, and the copies are
 // a multiplication of the nibble by 0x1111.
@@ -567,8 +568,13 @@ inline Word ColumnPrefix(Word x) noexcept {
   h ^= h << 4;
   return reinterpret_cast<Word>(h ^ (h << 8));
 }
-inline Word SpreadColumn3(Word x) noexcept {
-  const Halves h = reinterpret_cast<Halves>(x) >> 12;
+template <unsigned C>
+inline Word Column3To(Word x) noexcept {
+  return reinterpret_cast<Word>((reinterpret_cast<Halves>(x) >> 12) << (4 * C));
+}
+template <unsigned C>
+inline Word SpreadColumn(Word x) noexcept {
+  const Halves h = (reinterpret_cast<Halves>(x) << (12 - 4 * C)) >> 12;
   return reinterpret_cast<Word>(
       h * Halves{0x1111, 0x1111, 0x1111, 0x1111, 0x1111, 0x1111, 0x1111, 0x1111});
 }
@@ -577,12 +583,21 @@ inline Word ColumnPrefix(Word x) noexcept {
   x ^= (x << 4) & Splat(0xFFF0FFF0FFF0FFF0ull);
   return x ^ ((x << 8) & Splat(0xFF00FF00FF00FF00ull));
 }
-inline Word SpreadColumn3(Word x) noexcept {
-  Word t = x & Splat(0xF000F000F000F000ull);
-  t |= t >> 4;
-  return t | (t >> 8);
+template <unsigned C>
+inline Word Column3To(Word x) noexcept {
+  return (x & Splat(0xF000F000F000F000ull)) >> (4 * (3 - C));
+}
+template <unsigned C>
+inline Word SpreadColumn(Word x) noexcept {
+  Word t = (x >> (4 * C)) & Splat(0x000F000F000F000Full);
+  t |= t << 4;
+  return t | (t << 8);
 }
 #endif
+
+inline Word SpreadColumn3(Word x) noexcept {
+  return SpreadColumn<3>(x);
+}
 
 // The next round key of `key` (in place) from `source`, whose column 3 is
 // put through the S-box, RotWord when `rotate`, and the round constant.
@@ -599,16 +614,47 @@ inline void NextRoundKey(Word key[8], const Word source[8], bool rotate,
   }
 }
 
-// AES-128 keys of the lanes, loaded by `key_at(j)` for lanes j < n.
-template <typename KeyAt>
-void Expand128(Schedule& ks, std::size_t n, KeyAt&& key_at) noexcept {
-  Word k[8];
-  Load(k, n, key_at);
-  for (int i = 0; i < 8; ++i) ks.keys[0][i] = k[i];
-  for (int r = 1; r <= 10; ++r) {
-    NextRoundKey(k, k, true, kRoundConstants[r - 1]);
-    for (int i = 0; i < 8; ++i) ks.keys[r][i] = k[i];
+// One round of the AES-128 schedules of up to four batches: their keys'
+// columns 3 share one S-box, each moved into a column of its own.
+template <unsigned C>
+inline void NextKeyOfGroup(Word key[8], const Word s[8], std::uint8_t constant) noexcept {
+  for (int i = 0; i < 8; ++i) {
+    Word t = RotR16(SpreadColumn<C>(s[i]));
+    if ((constant >> i) & 1) t ^= Splat(0x000000000000FFFFull);
+    key[i] = ColumnPrefix(key[i]) ^ t;
   }
+}
+
+// The AES-128 schedules of `groups` (1 to 4) batches: batch g's lanes j <
+// lanes[g] keyed by key_at(g, j), the others zero.
+template <typename KeyAt>
+void Expand128(Schedule* ks, std::size_t groups, const std::size_t* lanes,
+               KeyAt&& key_at) noexcept {
+  Word k[4][8];
+  for (std::size_t g = 0; g < groups; ++g) {
+    Load(k[g], lanes[g], [&](std::size_t j) { return key_at(g, j); });
+    for (int i = 0; i < 8; ++i) ks[g].keys[0][i] = k[g][i];
+  }
+  Word s[8];
+  for (int r = 1; r <= 10; ++r) {
+    for (int i = 0; i < 8; ++i) {
+      Word packed = Column3To<0>(k[0][i]);
+      if (groups > 1) packed |= Column3To<1>(k[1][i]);
+      if (groups > 2) packed |= Column3To<2>(k[2][i]);
+      if (groups > 3) packed |= Column3To<3>(k[3][i]);
+      s[i] = packed;
+    }
+    SubBytes(s);
+    const std::uint8_t constant = kRoundConstants[r - 1];
+    NextKeyOfGroup<0>(k[0], s, constant);
+    if (groups > 1) NextKeyOfGroup<1>(k[1], s, constant);
+    if (groups > 2) NextKeyOfGroup<2>(k[2], s, constant);
+    if (groups > 3) NextKeyOfGroup<3>(k[3], s, constant);
+    for (std::size_t g = 0; g < groups; ++g) {
+      for (int i = 0; i < 8; ++i) ks[g].keys[r][i] = k[g][i];
+    }
+  }
+  SecureWipe(s, sizeof s);
   SecureWipe(k, sizeof k);
 }
 
@@ -707,43 +753,67 @@ void Run128(const std::uint8_t* keys, std::size_t own, std::size_t period, const
   const auto key_of = [&](std::size_t k) {
     return keys + 16 * (k < own ? k : own + (k - own) % period);
   };
+  const auto run = [&](const Schedule& ks, std::size_t first, Word q[8]) {
+    const std::size_t n = count - first < kLanes ? count - first : kLanes;
+    Load(q, n, [&](std::size_t j) { return in + (first + j) * in_stride; });
+    Cipher<Encrypt>(ks, 10, q);
+    Store(q, n, out + first * out_stride, out_stride);
+  };
   // A batch that starts at block k >= own finds its keys in the arrangement
-  // (k - own) % period; when the period divides the batch (or half of it),
-  // one or two arrangements serve every batch, and their schedules are kept.
-  // Other batches get a schedule of their own.
+  // (k - own) % period; when the period divides the batch (or two), one or
+  // two arrangements serve every such batch, and their schedules are kept.
+  // The other batches get schedules of their own, made four at a time.
+  constexpr std::size_t kGroup = 4;
   Schedule kept[2];
   std::size_t kept_phase[2] = {0, 0};
   std::size_t kept_count = 0;
-  Schedule single;
-  bool single_used = false;
+  Schedule own_schedules[kGroup];
+  std::size_t pending[kGroup];
+  std::size_t pending_count = 0;
+  std::size_t own_used = 0;
   Word q[8];
+  const auto flush = [&] {
+    if (pending_count == 0) return;
+    std::size_t lanes[kGroup];
+    for (std::size_t g = 0; g < pending_count; ++g) {
+      lanes[g] = count - pending[g] < kLanes ? count - pending[g] : kLanes;
+    }
+    Expand128(own_schedules, pending_count, lanes,
+              [&](std::size_t g, std::size_t j) { return key_of(pending[g] + j); });
+    for (std::size_t g = 0; g < pending_count; ++g) {
+      LayOutKeys(own_schedules[g], 10, Encrypt);
+      run(own_schedules[g], pending[g], q);
+    }
+    if (pending_count > own_used) own_used = pending_count;
+    pending_count = 0;
+  };
+  const bool periodic = kLanes % period == 0 || 2 * kLanes % period == 0;
   for (std::size_t k = 0; k < count; k += kLanes) {
-    const std::size_t n = count - k < kLanes ? count - k : kLanes;
     const Schedule* ks = nullptr;
-    if (k >= own) {
+    if (k >= own && periodic) {
       const std::size_t phase = (k - own) % period;
       for (std::size_t i = 0; i < kept_count; ++i) {
         if (kept_phase[i] == phase) ks = &kept[i];
       }
-      if (ks == nullptr && kept_count < 2 && (kLanes % period == 0 || 2 * kLanes % period == 0)) {
-        Expand128(kept[kept_count], kLanes, [&](std::size_t j) { return key_of(k + j); });
+      if (ks == nullptr && kept_count < 2) {
+        const std::size_t lanes[1] = {kLanes};
+        Expand128(&kept[kept_count], 1, lanes,
+                  [&](std::size_t, std::size_t j) { return key_of(k + j); });
         LayOutKeys(kept[kept_count], 10, Encrypt);
         kept_phase[kept_count] = phase;
         ks = &kept[kept_count++];
       }
     }
-    if (ks == nullptr) {
-      Expand128(single, n, [&](std::size_t j) { return key_of(k + j); });
-      LayOutKeys(single, 10, Encrypt);
-      single_used = true;
-      ks = &single;
+    if (ks != nullptr) {
+      run(*ks, k, q);
+      continue;
     }
-    Load(q, n, [&](std::size_t j) { return in + (k + j) * in_stride; });
-    Cipher<Encrypt>(*ks, 10, q);
-    Store(q, n, out + k * out_stride, out_stride);
+    pending[pending_count++] = k;
+    if (pending_count == kGroup) flush();
   }
+  flush();
   for (std::size_t i = 0; i < kept_count; ++i) WipeRecord(kept[i]);
-  if (single_used) WipeRecord(single);
+  for (std::size_t i = 0; i < own_used; ++i) WipeRecord(own_schedules[i]);
   SecureWipe(q, sizeof q);
 }
 
