@@ -188,7 +188,15 @@ inline void Store(Word q[8], std::size_t n, std::uint8_t* out, std::size_t strid
 
 // ---- the round functions -----------------------------------------------------------
 
-// The S-box and its inverse as circuits of XOR, XNOR and AND gates: the
+// XOR of 0x63 (the S-box's constant) into every byte: bits 0, 1, 5 and 6.
+inline void AddSBoxConstant(Word q[8]) noexcept {
+  q[0] = ~q[0];
+  q[1] = ~q[1];
+  q[5] = ~q[5];
+  q[6] = ~q[6];
+}
+
+// The S-box and its inverse as circuits of XOR and AND gates: the
 // S-box of Boyar and Peralta ("A new combinational logic minimization
 // technique with applications to cryptology", 2010) and the inverse of the
 // same authors' circuit minimization work, which shares its middle: a linear
@@ -279,7 +287,9 @@ struct LinearForms {
   return p;
 }
 
-// The S-box: SubBytes on every byte of the planes.
+// The S-box: SubBytes on every byte of the planes. The rounds leave out its
+// constant 0x63, which their round keys carry instead.
+template <bool WithConstant = true>
 inline void SubBytes(Word q[8]) noexcept {
   const Word u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
   const Word u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
@@ -346,35 +356,37 @@ inline void SubBytes(Word q[8]) noexcept {
   const Word l29 = l11 ^ l17;
 
   q[7] = l6 ^ l24;
-  q[6] = ~(l16 ^ l26);
-  q[5] = ~(l19 ^ l28);
+  q[6] = l16 ^ l26;
+  q[5] = l19 ^ l28;
   q[4] = l6 ^ l21;
   q[3] = l20 ^ l22;
   q[2] = l25 ^ l29;
-  q[1] = ~(l13 ^ l27);
-  q[0] = ~(l6 ^ l23);
+  q[1] = l13 ^ l27;
+  q[0] = l6 ^ l23;
+  if (WithConstant) AddSBoxConstant(q);
 }
 
-// The inverse S-box: InvSubBytes on every byte of the planes.
+// The inverse S-box of every byte XOR 0x63: the constant that the circuit's
+// input layer would add stands in the round keys instead.
 inline void InvSubBytes(Word q[8]) noexcept {
   const Word u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
   const Word u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
 
   const Word r5 = u6 ^ u7;
   const Word r13 = u1 ^ u6;
-  const Word r17 = ~(u2 ^ u5);
-  const Word r18 = ~(u5 ^ u6);
-  const Word r19 = ~(u2 ^ u4);
+  const Word r17 = u2 ^ u5;
+  const Word r18 = u5 ^ u6;
+  const Word r19 = u2 ^ u4;
   const Word t1 = u3 ^ u4;
-  const Word t2 = ~(u0 ^ u1);
+  const Word t2 = u0 ^ u1;
   const Word t3 = t1 ^ r5;
   const Word t23 = u0 ^ u3;
-  const Word t8 = ~(u1 ^ t23);
+  const Word t8 = u1 ^ t23;
   const Word t4 = u4 ^ t8;
-  const Word t22 = ~(u1 ^ u3);
+  const Word t22 = u1 ^ u3;
   const Word t6 = t22 ^ r17;
-  const Word t9 = ~(u7 ^ t1);
-  const Word t24 = ~(u4 ^ u7);
+  const Word t9 = u7 ^ t1;
+  const Word t24 = u4 ^ u7;
   const Word t10 = t2 ^ t24;
   const Word t13 = t2 ^ r5;
   const Word t14 = t10 ^ r18;
@@ -382,9 +394,9 @@ inline void InvSubBytes(Word q[8]) noexcept {
   const Word t15 = t10 ^ t27;
   const Word t16 = r13 ^ r19;
   const Word t19 = t22 ^ r5;
-  const Word t17 = ~(u2 ^ t19);
+  const Word t17 = u2 ^ t19;
   const Word t20 = t24 ^ r13;
-  const Word t25 = ~(u2 ^ t1);
+  const Word t25 = u2 ^ t1;
   const Word t26 = t3 ^ t16;
   const Word d = u0 ^ r17;
 
@@ -686,12 +698,17 @@ void Expand256(Schedule& ks, const std::uint8_t key[32]) noexcept {
 void LayOutKeys(Schedule& ks, int rounds, bool encrypt) noexcept {
   for (int r = 0; r <= rounds; ++r) {
     ShiftRowsPower(ks.keys[r], encrypt ? (4 - r % 4) % 4 : (rounds - r) % 4);
+    // The S-box constant of the rounds: encryption adds it after SubBytes,
+    // decryption before InvSubBytes, and MixColumns and InvMixColumns keep a
+    // column of four equal bytes as it is, so every round key but the first
+    // takes it.
+    if (r > 0) AddSBoxConstant(ks.keys[r]);
   }
 }
 
 template <int J>
 inline void EncryptRound(Word q[8], const Word key[8]) noexcept {
-  SubBytes(q);
+  SubBytes<false>(q);
   MixColumns<J>(q);
   AddRoundKey(q, key);
 }
@@ -712,7 +729,7 @@ void EncryptBatch(const Schedule& ks, int rounds, Word q[8]) noexcept {
     EncryptRound<3>(q, ks.keys[r + 2]);
     EncryptRound<0>(q, ks.keys[r + 3]);
   }
-  SubBytes(q);
+  SubBytes<false>(q);
   AddRoundKey(q, ks.keys[rounds]);
   ShiftRowsPower(q, rounds);
 }
