@@ -640,12 +640,12 @@ inline void NextKeyOfGroup(Word key[8], const Word s[8], std::uint8_t constant) 
 // The AES-128 schedules of `groups` (1 to 4) batches: batch g's lanes j <
 // lanes[g] keyed by key_at(g, j), the others zero.
 template <typename KeyAt>
-void Expand128(Schedule* ks, std::size_t groups, const std::size_t* lanes,
+void Expand128(Schedule* const* ks, std::size_t groups, const std::size_t* lanes,
                KeyAt&& key_at) noexcept {
   Word k[4][8];
   for (std::size_t g = 0; g < groups; ++g) {
     Load(k[g], lanes[g], [&](std::size_t j) { return key_at(g, j); });
-    for (int i = 0; i < 8; ++i) ks[g].keys[0][i] = k[g][i];
+    for (int i = 0; i < 8; ++i) ks[g]->keys[0][i] = k[g][i];
   }
   Word s[8];
   for (int r = 1; r <= 10; ++r) {
@@ -663,7 +663,7 @@ void Expand128(Schedule* ks, std::size_t groups, const std::size_t* lanes,
     if (groups > 2) NextKeyOfGroup<2>(k[2], s, constant);
     if (groups > 3) NextKeyOfGroup<3>(k[3], s, constant);
     for (std::size_t g = 0; g < groups; ++g) {
-      for (int i = 0; i < 8; ++i) ks[g].keys[r][i] = k[g][i];
+      for (int i = 0; i < 8; ++i) ks[g]->keys[r][i] = k[g][i];
     }
   }
   SecureWipe(s, sizeof s);
@@ -770,67 +770,82 @@ void Run128(const std::uint8_t* keys, std::size_t own, std::size_t period, const
   const auto key_of = [&](std::size_t k) {
     return keys + 16 * (k < own ? k : own + (k - own) % period);
   };
-  const auto run = [&](const Schedule& ks, std::size_t first, Word q[8]) {
-    const std::size_t n = count - first < kLanes ? count - first : kLanes;
+  const auto lanes_at = [&](std::size_t first) {
+    return count - first < kLanes ? count - first : kLanes;
+  };
+  // A batch that starts at block k >= own finds its keys in the arrangement
+  // (k - own) % period; when the period divides the batch (or two), one or
+  // two arrangements serve every such batch, and their schedules are kept
+  // for the whole run. Every other batch gets a schedule of its own. The
+  // schedules are made up to four at a time, sharing their S-boxes.
+  constexpr std::size_t kGroup = 4;
+  const bool periodic = kLanes % period == 0 || 2 * kLanes % period == 0;
+  std::size_t kept_phase[2] = {0, 0}, kept_first[2] = {0, 0};
+  std::size_t kept_count = 0;
+  if (periodic) {
+    for (std::size_t k = (own + kLanes - 1) / kLanes * kLanes; k < count && kept_count < 2;
+         k += kLanes) {
+      const std::size_t phase = (k - own) % period;
+      if (kept_count == 1 && kept_phase[0] == phase) break;  // the arrangements repeat
+      kept_phase[kept_count] = phase;
+      kept_first[kept_count++] = k;
+    }
+  }
+  const auto kept_index = [&](std::size_t k) -> std::size_t {
+    if (k < own) return 2;
+    const std::size_t phase = (k - own) % period;
+    for (std::size_t i = 0; i < kept_count; ++i) {
+      if (kept_phase[i] == phase) return i;
+    }
+    return 2;
+  };
+
+  Schedule kept[2], made[kGroup];
+  std::size_t made_used = 0;
+  Word q[8];
+  const auto run = [&](const Schedule& ks, std::size_t first) {
+    const std::size_t n = lanes_at(first);
     Load(q, n, [&](std::size_t j) { return in + (first + j) * in_stride; });
     Cipher<Encrypt>(ks, 10, q);
     Store(q, n, out + first * out_stride, out_stride);
   };
-  // A batch that starts at block k >= own finds its keys in the arrangement
-  // (k - own) % period; when the period divides the batch (or two), one or
-  // two arrangements serve every such batch, and their schedules are kept.
-  // The other batches get schedules of their own, made four at a time.
-  constexpr std::size_t kGroup = 4;
-  Schedule kept[2];
-  std::size_t kept_phase[2] = {0, 0};
-  std::size_t kept_count = 0;
-  Schedule own_schedules[kGroup];
-  std::size_t pending[kGroup];
-  std::size_t pending_count = 0;
-  std::size_t own_used = 0;
-  Word q[8];
-  const auto flush = [&] {
-    if (pending_count == 0) return;
-    std::size_t lanes[kGroup];
-    for (std::size_t g = 0; g < pending_count; ++g) {
-      lanes[g] = count - pending[g] < kLanes ? count - pending[g] : kLanes;
-    }
-    Expand128(own_schedules, pending_count, lanes,
-              [&](std::size_t g, std::size_t j) { return key_of(pending[g] + j); });
-    for (std::size_t g = 0; g < pending_count; ++g) {
-      LayOutKeys(own_schedules[g], 10, Encrypt);
-      run(own_schedules[g], pending[g], q);
-    }
-    if (pending_count > own_used) own_used = pending_count;
-    pending_count = 0;
-  };
-  const bool periodic = kLanes % period == 0 || 2 * kLanes % period == 0;
-  for (std::size_t k = 0; k < count; k += kLanes) {
-    const Schedule* ks = nullptr;
-    if (k >= own && periodic) {
-      const std::size_t phase = (k - own) % period;
+
+  // Each group: the kept schedules (first group only), then batches without.
+  std::size_t next = 0;  // the next batch that may lack a schedule
+  bool first_group = true;
+  while (true) {
+    Schedule* members[kGroup];
+    std::size_t firsts[kGroup], lanes[kGroup];
+    std::size_t size = 0, own_members = 0;
+    if (first_group) {
       for (std::size_t i = 0; i < kept_count; ++i) {
-        if (kept_phase[i] == phase) ks = &kept[i];
-      }
-      if (ks == nullptr && kept_count < 2) {
-        const std::size_t lanes[1] = {kLanes};
-        Expand128(&kept[kept_count], 1, lanes,
-                  [&](std::size_t, std::size_t j) { return key_of(k + j); });
-        LayOutKeys(kept[kept_count], 10, Encrypt);
-        kept_phase[kept_count] = phase;
-        ks = &kept[kept_count++];
+        members[size] = &kept[i];
+        firsts[size] = kept_first[i];
+        lanes[size++] = kLanes;
       }
     }
-    if (ks != nullptr) {
-      run(*ks, k, q);
-      continue;
+    for (; next < count && size < kGroup; next += kLanes) {
+      if (kept_index(next) < kept_count) continue;
+      members[size] = &made[own_members++];
+      firsts[size] = next;
+      lanes[size++] = lanes_at(next);
     }
-    pending[pending_count++] = k;
-    if (pending_count == kGroup) flush();
+    if (size == 0) break;
+    Expand128(members, size, lanes,
+              [&](std::size_t g, std::size_t j) { return key_of(firsts[g] + j); });
+    for (std::size_t g = 0; g < size; ++g) LayOutKeys(*members[g], 10, Encrypt);
+    if (own_members > made_used) made_used = own_members;
+    if (first_group) {
+      for (std::size_t k = 0; k < count; k += kLanes) {
+        const std::size_t i = kept_index(k);
+        if (i < kept_count) run(kept[i], k);
+      }
+      first_group = false;
+    }
+    for (std::size_t g = size - own_members; g < size; ++g) run(*members[g], firsts[g]);
   }
-  flush();
   for (std::size_t i = 0; i < kept_count; ++i) WipeRecord(kept[i]);
-  for (std::size_t i = 0; i < own_used; ++i) WipeRecord(own_schedules[i]);
+  for (std::size_t i = 0; i < made_used; ++i) WipeRecord(made[i]);
   SecureWipe(q, sizeof q);
 }
 
