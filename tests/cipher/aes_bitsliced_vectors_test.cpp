@@ -93,13 +93,16 @@ TEST(AESBitsliced, KeysOfATextsBlocks) {
   // block must match the same block enciphered alone under its key.
   auto rng = velt_test::MakeRng(21);
   const std::size_t lanes = AESBitslicedLanes();
-  const std::size_t count = 3 * lanes + 2;
+  // Twelve batches: schedules of their own come four at a time, the first
+  // four together with the kept ones.
+  const std::size_t count = 11 * lanes + 3;
   struct Case {
     std::size_t own, period;
   };
-  const Case cases[] = {{0, 1},         {0, 2},     {0, 3},        {0, lanes}, {0, lanes + 1},
-                        {0, 2 * lanes}, {1, 8},     {3, 8},        {lanes, 8}, {lanes + 1, 8},
-                        {5, 3},         {count, 1}, {count - 1, 1}};
+  const Case cases[] = {{0, 1},         {0, 2},         {0, 3},         {0, lanes},
+                        {0, lanes + 1}, {0, 2 * lanes}, {0, count},     {1, 8},
+                        {3, 8},         {lanes, 8},     {lanes + 1, 8}, {5 * lanes + 3, 8},
+                        {5, 3},         {count, 1},     {count - 1, 1}};
   for (const auto& c : cases) {
     std::vector<std::uint8_t> keys(16 * (c.own + c.period)), in(16 * count), out(16 * count);
     for (auto& b : keys) b = static_cast<std::uint8_t>(rng());
