@@ -24,6 +24,14 @@
 
 #include <stdint.h>
 
+/* The version of this header and of the library it comes with. The major
+ * number is the library's SONAME (libVelt_Crypt.so.1): it changes only when
+ * an existing call or an output format changes. */
+#define VELT_CRYPT_VERSION_MAJOR 1
+#define VELT_CRYPT_VERSION_MINOR 0
+#define VELT_CRYPT_VERSION_PATCH 0
+#define VELT_CRYPT_VERSION_STRING "1.0.0"
+
 #if defined(_WIN32)
 #if defined(VELT_CRYPT_BUILDING)
 #define VELT_CRYPT_API __declspec(dllexport)
@@ -92,8 +100,12 @@ VELT_CRYPT_API CryptStatus BlowFishEncrypt(const char* plaintext, const char* ke
 
 /* Decrypts a hexadecimal `ciphertext` whose length L is a positive multiple of
  * 16. Writes all L/2 decrypted bytes, padding and zero bytes included (not cut
- * at the first zero byte), then a NUL: exactly L/2+1 bytes. Returns STATUS_OK,
- * STATUS_BAD_LENGTH or STATUS_NO_MEMORY. A wrong key is not detected. */
+ * at the first zero byte), then a NUL: exactly L/2+1 bytes. The padding that
+ * BlowFishEncrypt added is the bytes 0, 1, 2, ... after the text (none when
+ * the text filled whole blocks); a text never holds a zero byte, so the text
+ * is everything before the first zero byte: strlen(output). Returns
+ * STATUS_OK, STATUS_BAD_LENGTH or STATUS_NO_MEMORY. A wrong key is not
+ * detected. */
 VELT_CRYPT_API CryptStatus BlowFishDecrypt(const char* ciphertext, const char* key, char* output);
 
 /* ---- Base64 ------------------------------------------------------- */

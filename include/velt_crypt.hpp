@@ -4,15 +4,15 @@
 // throws nothing of its own.
 //
 //   auto cipher = velt_crypt::AESEncrypt("Attack at dawn", key);
-//   if (!cipher) std::cerr << velt_crypt::StatusMessage(cipher.status());
+//   if (!cipher) std::cerr << cipher.message();
 //   auto plain = velt_crypt::AESDecrypt(cipher.value(), key);
 //
 // Texts may hold any byte but zero: the library reads NUL-terminated texts,
 // so a text with a zero byte inside is refused with STATUS_BAD_CHARACTER
-// rather than cut short. Outputs are what the library writes, without the
-// final NUL. The decrypting functions return the text up to its first zero
-// byte, which is where the padding of the encrypting functions begins, so
-// every text comes back as it was encrypted.
+// rather than cut short; its message() says "the text holds a zero byte". Outputs are what the
+// library writes, without the final NUL. The decrypting functions return the text up to its first
+// zero byte, which is where the padding of the encrypting functions begins, so every text comes
+// back as it was encrypted.
 #ifndef VELT_CRYPT_HPP
 #define VELT_CRYPT_HPP
 
@@ -25,7 +25,17 @@
 
 #include "velt_crypt.h"
 
+#if __cplusplus < 201703L && (!defined(_MSVC_LANG) || _MSVC_LANG < 201703L)
+#error "velt_crypt.hpp needs C++17 or later (target_compile_features: cxx_std_17)"
+#endif
+
 namespace velt_crypt {
+
+inline const char* StatusMessage(CryptStatus status) noexcept;
+
+// The refusal of an argument that holds a zero byte, before any call: its
+// status is STATUS_BAD_CHARACTER, its message says why.
+struct ZeroByte {};
 
 // The output of one call, or the status it failed with. value() is empty
 // unless ok().
@@ -33,17 +43,26 @@ template <class T>
 class Result {
  public:
   Result(CryptStatus status) : status_(status) {}  // NOLINT: a failure converts implicitly
-  Result(T value) : status_(STATUS_OK), value_(std::move(value)) {}  // NOLINT: so does a value
+  Result(T value) : status_(STATUS_OK), value_(std::move(value)) {}      // NOLINT: so does a value
+  Result(ZeroByte) : status_(STATUS_BAD_CHARACTER), zero_byte_(true) {}  // NOLINT: and a refusal
 
   bool ok() const noexcept { return status_ == STATUS_OK; }
   explicit operator bool() const noexcept { return ok(); }
   CryptStatus status() const noexcept { return status_; }
+  // True when an argument was refused for the zero byte it holds.
+  bool zero_byte() const noexcept { return zero_byte_; }
+  // What went wrong, in a sentence: StatusMessage(status()), or "the text
+  // holds a zero byte".
+  const char* message() const noexcept {
+    return zero_byte_ ? "the text holds a zero byte" : StatusMessage(status_);
+  }
   const T& value() const& noexcept { return value_; }
   T&& value() && noexcept { return std::move(value_); }
   T value_or(T fallback) const& { return ok() ? value_ : std::move(fallback); }
 
  private:
   CryptStatus status_;
+  bool zero_byte_ = false;
   T value_{};
 };
 
@@ -145,7 +164,7 @@ template <class Call>
 Result<std::string> Encrypt(std::string_view text, std::string_view key, std::size_t size,
                             Call&& call) {
   const CText t(text), k(key);
-  if (!t.ok() || !k.ok()) return STATUS_BAD_CHARACTER;
+  if (!t.ok() || !k.ok()) return ZeroByte{};
   return Run(size, STATUS_NO_MEMORY, size - 1,
              [&](char* out) { return call(t.c_str(), k.c_str(), out); });
 }
@@ -154,7 +173,7 @@ template <class Call>
 Result<std::string> Decrypt(std::string_view hex, std::string_view key, std::size_t size,
                             Call&& call) {
   const CText h(hex), k(key);
-  if (!h.ok() || !k.ok()) return STATUS_BAD_CHARACTER;
+  if (!h.ok() || !k.ok()) return ZeroByte{};
   return Run(size, STATUS_BAD_LENGTH, kToNul,
              [&](char* out) { return call(h.c_str(), k.c_str(), out); });
 }
@@ -205,7 +224,7 @@ inline Result<std::string> BlowFishDecrypt(std::string_view hex, std::string_vie
 // with STATUS_BAD_LENGTH.
 inline Result<std::string> Base64Encode(std::string_view text) {
   const detail::CText t(text);
-  if (!t.ok()) return STATUS_BAD_CHARACTER;
+  if (!t.ok()) return ZeroByte{};
   const std::size_t size = Base64EncodeSize(text.size());
   return detail::Run(size, text.empty() ? STATUS_BAD_LENGTH : STATUS_NO_MEMORY, size - 1,
                      [&](char* out) { return ::Base64Encode(t.c_str(), out); });
@@ -214,7 +233,7 @@ inline Result<std::string> Base64Encode(std::string_view text) {
 // The decoded bytes, all of them: they may include zero bytes.
 inline Result<std::string> Base64Decode(std::string_view b64) {
   const detail::CText t(b64);
-  if (!t.ok()) return STATUS_BAD_CHARACTER;
+  if (!t.ok()) return ZeroByte{};
   return detail::Run(Base64DecodeSize(b64.size()), STATUS_BAD_LENGTH,
                      Base64DecodedLength(b64.data(), b64.size()),
                      [&](char* out) { return ::Base64Decode(t.c_str(), out); });
@@ -225,7 +244,7 @@ inline Result<std::string> Base64Decode(std::string_view b64) {
 // The MD5 digest of the text as 32 uppercase hexadecimal digits.
 inline Result<std::string> MD5Encrypt(std::string_view text) {
   const detail::CText t(text);
-  if (!t.ok()) return STATUS_BAD_CHARACTER;
+  if (!t.ok()) return ZeroByte{};
   return detail::Run(MD5EncryptSize(), STATUS_NO_MEMORY, MD5EncryptSize() - 1,
                      [&](char* out) { return ::MD5Encrypt(t.c_str(), out); });
 }
@@ -233,7 +252,7 @@ inline Result<std::string> MD5Encrypt(std::string_view text) {
 // The SHA-512 digest of the text as 128 uppercase hexadecimal digits.
 inline Result<std::string> SHAEncrypt(std::string_view text) {
   const detail::CText t(text);
-  if (!t.ok()) return STATUS_BAD_CHARACTER;
+  if (!t.ok()) return ZeroByte{};
   return detail::Run(SHAEncryptSize(), STATUS_NO_MEMORY, SHAEncryptSize() - 1,
                      [&](char* out) { return ::SHAEncrypt(t.c_str(), out); });
 }
@@ -259,7 +278,7 @@ inline Result<KeyPair> RSAMakeKey(std::int32_t size_index) {
 // gives the empty ciphertext.
 inline Result<std::string> RSAEncrypt(std::string_view text, std::string_view modulus) {
   const detail::CText t(text), m(modulus);
-  if (!t.ok() || !m.ok()) return STATUS_BAD_CHARACTER;
+  if (!t.ok() || !m.ok()) return ZeroByte{};
   const std::size_t size = RSAEncryptSize(text.size(), modulus.size());
   return detail::Run(size,
                      RSAModulusLengthOk(modulus.size()) ? STATUS_NO_MEMORY : STATUS_BAD_LENGTH,
@@ -271,7 +290,7 @@ inline Result<std::string> RSAEncrypt(std::string_view text, std::string_view mo
 inline Result<std::string> RSADecrypt(std::string_view hex, std::string_view modulus,
                                       std::string_view exponent) {
   const detail::CText h(hex), m(modulus), d(exponent);
-  if (!h.ok() || !m.ok() || !d.ok()) return STATUS_BAD_CHARACTER;
+  if (!h.ok() || !m.ok() || !d.ok()) return ZeroByte{};
   return detail::Run(RSADecryptSize(hex.size(), modulus.size(), exponent.size()), STATUS_BAD_LENGTH,
                      detail::kToNul,
                      [&](char* out) { return ::RSADecrypt(h.c_str(), m.c_str(), d.c_str(), out); });

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library and runs the whole test suite, in stages:
-#   test   the suite with warnings as errors, and the allocation sweep's table
+#   test   the suite with warnings as errors, and the allocation sweep's table; with it the
+#          hosts (Python, C# under mono, Free Pascal, Node over koffi), the README's snippets,
+#          the install tree and the Debian packages
 #   asan   the suite under AddressSanitizer + UndefinedBehaviorSanitizer, leaks checked
 #   tsan   the concurrency tests under ThreadSanitizer
 #   fuzz   every libFuzzer target for FUZZ_SECONDS (default 20) under ASan + UBSan
@@ -9,7 +11,11 @@
 # With stage names as arguments only those run (scripts/test.sh test asan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3
+scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3 \
+  python3-pip dpkg-dev file groff-base mono-mcs fp-compiler fp-units-rtl
+# The Node host: Node and npm from Debian unless the machine has them already.
+command -v node >/dev/null || scripts/deps.sh nodejs
+command -v npm >/dev/null || scripts/deps.sh npm
 jobs="$(nproc)"
 windows="${VELT_TEST_WINDOWS:-0}"
 stages=()

@@ -5,14 +5,8 @@
 # Usage: install_test.sh BUILD_DIR CONSUMER_SOURCE_DIR C_COMPILER
 set -uo pipefail
 BUILD="$1" CONSUMER="$2" CC="$3"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/checks.sh"
 PREFIX="$WORK/prefix"
-passed=0 failed=0
-check() { # WHAT COMMAND...
-  local what="$1"; shift
-  if "$@" >"$WORK/log" 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; cat "$WORK/log"; fi
-}
 
 check "cmake --install" cmake --install "$BUILD" --prefix "$PREFIX"
 LIB="$(dirname "$(find "$PREFIX" -name 'libVelt_Crypt.so.*.*.*' | head -n1)")"
@@ -23,6 +17,24 @@ for h in velt_crypt.h velt_crypt_size.h velt_crypt.hpp; do check "header $h" tes
 check "pkg-config file" test -f "$LIB/pkgconfig/velt-crypt.pc"
 check "CMake package" test -f "$LIB/cmake/VeltCrypt/VeltCryptConfig.cmake"
 check "tool runs from the prefix" "$PREFIX/bin/velt-crypt" aes-encrypt -k key text
+check "manual page velt-crypt(1)" test -f "$PREFIX/share/man/man1/velt-crypt.1"
+check "LICENSE as the copyright file" test -f "$PREFIX/share/doc/libvelt-crypt1/copyright"
+
+# The Python module: installed with the library, it finds the library under
+# the same prefix; installed by pip, it finds it through the system's loader.
+PYDIR="$(dirname "$(find "$PREFIX" -path '*/velt_crypt/__init__.py' | head -n1)")/.."
+python_md5() { # PYTHONPATH [ENV...]: the MD5 of "abc" through the module found there
+  local path="$1"; shift
+  env -u VELT_CRYPT_LIBRARY PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$path" "$@" python3 -c \
+    'import velt_crypt; assert velt_crypt.md5(b"abc") == b"900150983CD24FB0D6963F7D28E17F72", velt_crypt.library_path()'
+}
+check "cmake --install puts the Python module under the prefix" test -f "$PYDIR/velt_crypt/_location.py"
+check "the installed module finds the installed library" python_md5 "$PYDIR"
+check "pip install bindings/python, no network" python3 -m pip install -q --no-index --no-warn-script-location \
+  --disable-pip-version-check --target "$WORK/pip" "$(dirname "$0")/../../bindings/python"
+check "pip gives the package and its metadata" test -f "$WORK/pip/velt_crypt/__init__.py" -a \
+  -f "$WORK/pip/velt_crypt-1.0.0.dist-info/METADATA"
+check "the pip-installed module finds the library through the loader" python_md5 "$WORK/pip" LD_LIBRARY_PATH="$LIB"
 
 # pkg-config, with the strict C flags a careful host uses.
 export PKG_CONFIG_PATH="$LIB/pkgconfig"
@@ -38,5 +50,4 @@ check "build with find_package" cmake --build "$WORK/consumer"
 check "run the C find_package build" "$WORK/consumer/consumer_c"
 check "run the C++ find_package build" "$WORK/consumer/consumer_cpp"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/test_util.h"
@@ -129,6 +130,12 @@ TEST(CppInterface, FailuresCarryTheirStatus) {
   for (const auto& c : cases) {
     EXPECT_FALSE(c.result.ok()) << c.what;
     EXPECT_EQ(c.result.status(), c.want) << c.what;
+    // A zero byte has a message of its own; the library's statuses keep theirs.
+    const bool zero_byte = std::string_view(c.what).find("zero byte") != std::string_view::npos;
+    EXPECT_EQ(c.result.zero_byte(), zero_byte) << c.what;
+    EXPECT_STREQ(c.result.message(),
+                 zero_byte ? "the text holds a zero byte" : velt_crypt::StatusMessage(c.want))
+        << c.what;
     EXPECT_TRUE(c.result.value().empty()) << c.what;
     EXPECT_EQ(c.result.value_or("fallback"), "fallback") << c.what;
   }

@@ -283,3 +283,27 @@ TEST(OutputSize, TableValues) {
 }
 
 }  // namespace
+
+// The README gives hosts that cannot call the helpers one formula each, in
+// integer arithmetic; every one must be at least the helper's size.
+TEST(OutputSize, ReadmeBoundsCoverTheHelpers) {
+  for (std::size_t n = 0; n <= 4100; ++n) {
+    EXPECT_GE(2 * n + 33, AESEncryptSize(n)) << n;
+    EXPECT_GE(2 * n + 17, DESEncryptSize(n)) << n;
+    EXPECT_GE(2 * n + 17, BlowFishEncryptSize(n)) << n;
+    EXPECT_GE(n / 2 + 1, AESDecryptSize(n)) << n;
+    EXPECT_GE(n / 2 + 1, DESDecryptSize(n)) << n;
+    EXPECT_GE(n / 2 + 1, BlowFishDecryptSize(n)) << n;
+    EXPECT_GE(4 * (n / 3) + 5, Base64EncodeSize(n)) << n;
+    EXPECT_GE(3 * (n / 4) + 1, Base64DecodeSize(n)) << n;
+    for (std::size_t m = 32; m <= 1024; m += 32) {
+      EXPECT_GE(m * (n / (m / 4 - 2) + 1) + 1, RSAEncryptSize(n, m)) << n << ' ' << m;
+      EXPECT_GE(n / 4 + 1, RSADecryptSize(n, m, 2)) << n << ' ' << m;
+    }
+  }
+  for (std::int32_t i = 0; i <= 5; ++i) {
+    EXPECT_GE((std::size_t{32} << i) + 1, RSAMakeKeyModulusSize(i));
+    EXPECT_GE((std::size_t{32} << i) + 1, RSAMakeKeyExponentSize(i));
+    EXPECT_GE(std::size_t{1025}, RSAMakeKeyModulusSize(i));
+  }
+}

@@ -2,9 +2,9 @@
 # The command-line tool end to end: every subcommand round-trips with its
 # partner, keys come from options and files, texts from arguments and
 # standard input, and bad input gives the status's message and exit code.
-# Usage: velt_crypt_cli_test.sh PATH/TO/velt-crypt
+# Usage: velt_crypt_cli_test.sh PATH/TO/velt-crypt VERSION PATH/TO/velt-crypt.1
 set -uo pipefail
-TOOL="$1"
+TOOL="$1" VERSION="$2" MANPAGE="$3"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 passed=0 failed=0
@@ -129,16 +129,68 @@ expect_status "no key" 64 "key is needed" -- "$TOOL" aes-encrypt text
 expect_status "no text" 64 "missing TEXT" -- "$TOOL" aes-encrypt -k k
 expect_status "unknown option" 64 "unknown option" -- "$TOOL" aes-encrypt -k k --frobnicate x
 expect_status "unknown command" 64 "unknown command" -- "$TOOL" rot13 x
-expect_status "missing key file" 66 "cannot read" -- "$TOOL" aes-encrypt --key-file "$WORK/none" x
+# An input that cannot be read says why, in the system's words.
+expect_status "missing key file" 66 "cannot read .*none: No such file or directory" -- \
+  "$TOOL" aes-encrypt --key-file "$WORK/none" x
+expect_status "key file that is a directory" 66 "cannot read .*: Is a directory" -- \
+  "$TOOL" aes-encrypt --key-file "$WORK" x
+expect_status "standard input that is a directory" 66 "cannot read standard input: Is a directory" -- \
+  bash -c "'$TOOL' md5 - <'$WORK'"
 printf 'ab\0cd' >"$WORK/nul"
-expect_status "zero byte in the text" 3 STATUS_BAD_CHARACTER -- \
+expect_status "zero byte in the text" 3 "STATUS_BAD_CHARACTER (-3): the text holds a zero byte" -- \
   bash -c "'$TOOL' aes-encrypt -k k - <'$WORK/nul'"
+expect_status "space in Base64" 3 "STATUS_BAD_CHARACTER (-3): .*outside the accepted alphabet" -- \
+  "$TOOL" base64-decode "QU D"
+if [ -w /dev/full ]; then
+  expect_status "result that cannot be written" 74 "cannot write the result: No space left" -- \
+    bash -c "'$TOOL' md5 abc >/dev/full"
+fi
 
-# ---- help for the tool and every subcommand --------------------------------------
+# ---- output bound for a terminal ---------------------------------------------------
+# Run under a pseudo-terminal: standard output and error both reach it.
+on_terminal() {
+  python3 -c 'import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)' "$@"
+}
+escape_b64="$(printf '\033[2Jhi' | base64 -w0)"
+on_terminal "$TOOL" base64-decode "$escape_b64" >"$WORK/tty"
+grep -q 'warning: the result is not printable text' "$WORK/tty" && grep -qF '\x1B[2Jhi' "$WORK/tty" &&
+  ! grep -q $'\033' "$WORK/tty" && pass || fail "non-printable bytes reached the terminal: $(cat -v "$WORK/tty")"
+on_terminal "$TOOL" aes-decrypt -k k "$("$TOOL" aes-encrypt -k k $'caf\xc3\xa9\tok')" >"$WORK/tty"
+! grep -q warning "$WORK/tty" && grep -q $'caf\xc3\xa9' "$WORK/tty" && pass ||
+  fail "printable UTF-8 text on a terminal got a warning: $(cat -v "$WORK/tty")"
+"$TOOL" base64-decode -n "$escape_b64" 2>"$WORK/err" >"$WORK/bytes"
+printf '\033[2Jhi' | cmp -s - "$WORK/bytes" && [ ! -s "$WORK/err" ] && pass ||
+  fail "a file did not get the raw bytes without a warning"
+
+# ---- help, version and manual page ----------------------------------------------
 "$TOOL" --help >"$WORK/help" && pass || fail "--help"
+expect_eq "--version" "$("$TOOL" --version)" "velt-crypt $VERSION"
+grep -q '^\.TH VELT-CRYPT 1 .*"Velt_Crypt '"$VERSION"'"' "$MANPAGE" && pass || fail "manual page version"
+if command -v groff >/dev/null; then
+  warnings="$(groff -man -Tutf8 -ww -z "$MANPAGE" 2>&1)"
+  expect_eq "manual page formats without warnings" "$warnings" ""
+fi
 for cmd in $(sed -n '/^commands:/,/^$/s/^  \([a-z][a-z0-9-]*\)  .*/\1/p' "$WORK/help"); do
   "$TOOL" "$cmd" --help >"$WORK/cmdhelp" && grep -q "usage: velt-crypt $cmd" "$WORK/cmdhelp" &&
     pass || fail "$cmd --help"
+  grep -q "^\.B $cmd\$" "$MANPAGE" && pass || fail "the manual page lacks $cmd"
+done
+for code in 2 3 4 5 6 7 64 66 74; do
+  grep -q "^  $code  *[A-Za-z]" "$WORK/help" && pass || fail "--help lacks exit status $code"
 done
 
 # ---- the demo ------------------------------------------------------------------------

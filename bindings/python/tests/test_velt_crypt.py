@@ -6,6 +6,7 @@ import hashlib
 import os
 import pathlib
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -67,6 +68,39 @@ class BlockCiphers(unittest.TestCase):
                          velt_crypt.aes_encrypt("café".encode(), b"k"))
 
 
+KNOWN_ANSWERS = pathlib.Path(__file__).resolve().parents[3] / "tests" / "hosts" / "known_answers.tsv"
+FUNCTIONS = {
+    "AESEncrypt": velt_crypt.aes_encrypt, "AESDecrypt": velt_crypt.aes_decrypt,
+    "DESEncrypt": velt_crypt.des_encrypt, "DESDecrypt": velt_crypt.des_decrypt,
+    "BlowFishEncrypt": velt_crypt.blowfish_encrypt, "BlowFishDecrypt": velt_crypt.blowfish_decrypt,
+    "Base64Encode": velt_crypt.base64_encode, "Base64Decode": velt_crypt.base64_decode,
+    "MD5Encrypt": velt_crypt.md5, "SHAEncrypt": velt_crypt.sha512,
+    "RSAEncrypt": velt_crypt.rsa_encrypt, "RSADecrypt": velt_crypt.rsa_decrypt,
+}
+
+
+def unescape(field):
+    """A field of known_answers.tsv as bytes: \\xNN is the byte NN."""
+    return re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]),
+                  field.encode())
+
+
+class KnownAnswers(unittest.TestCase):
+    def test_the_hosts_table(self):
+        rows = [line.split("\t") for line in KNOWN_ANSWERS.read_text().splitlines()
+                if line and not line.startswith("#")]
+        self.assertGreater(len(rows), 20)
+        for name, want, *args in rows:
+            with self.subTest(function=name, args=args):
+                call = lambda: FUNCTIONS[name](*map(unescape, args))  # noqa: E731
+                if want.startswith("!"):
+                    with self.assertRaises(VeltCryptError) as caught:
+                        call()
+                    self.assertEqual(caught.exception.name, want[1:])
+                else:
+                    self.assertEqual(call(), unescape(want))
+
+
 class Base64AndDigests(unittest.TestCase):
     def test_against_pythons_own(self):
         rng = random.Random(9)
@@ -108,6 +142,24 @@ class Base64AndDigests(unittest.TestCase):
         with self.assertRaises(VeltCryptError) as caught:
             velt_crypt.aes_encrypt(b"text", b"k\0ey")
         self.assertEqual(caught.exception.status, velt_crypt.STATUS_BAD_CHARACTER)
+        self.assertEqual(caught.exception.message, "the text holds a zero byte")
+        self.assertIn("the text holds a zero byte", str(caught.exception))
+
+    def test_wrong_types_raise_type_error(self):
+        # bytes(123) would be 123 zero bytes: no argument is converted on a guess.
+        cases = [
+            (velt_crypt.aes_encrypt, (123, b"k")),
+            (velt_crypt.aes_decrypt, (b"00" * 16, None)),
+            (velt_crypt.md5, ([1, 2, 3],)),
+            (velt_crypt.base64_decode, (4.0,)),
+            (velt_crypt.rsa_encrypt, (b"text", 0x1234)),
+            (velt_crypt.rsa_make_key, ("3",)),
+            (velt_crypt.rsa_make_key, (True,)),
+        ]
+        for function, args in cases:
+            with self.subTest(function=function.__name__, args=args):
+                with self.assertRaises(TypeError):
+                    function(*args)
 
 
 class RSA(unittest.TestCase):

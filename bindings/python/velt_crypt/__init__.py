@@ -6,14 +6,15 @@
     b'Attack at dawn'
 
 Every function takes bytes (or bytearray, memoryview, or str, which is
-encoded as UTF-8) and returns bytes. A failure raises VeltCryptError, which
-carries the library's status. The library reads NUL-terminated texts, so an
-input holding a zero byte is refused with STATUS_BAD_CHARACTER rather than
-cut short.
+encoded as UTF-8) and returns bytes; any other type raises TypeError. A
+failure raises VeltCryptError, which carries the library's status. The library
+reads NUL-terminated texts, so an input holding a zero byte is refused with
+STATUS_BAD_CHARACTER ("the text holds a zero byte") rather than cut short.
 
 The shared library is found, in this order: the path in the environment
 variable VELT_CRYPT_LIBRARY; a libVelt_Crypt.so* (or Velt_Crypt.dll) next to
-this package; the system's loader.
+this package; the library that `cmake --install` put under the same prefix as
+this package; the system's loader (after ldconfig, or with LD_LIBRARY_PATH).
 """
 
 import ctypes
@@ -21,6 +22,8 @@ import ctypes.util
 import functools
 import os
 import pathlib
+
+__version__ = "1.0.0"
 
 __all__ = [
     "VeltCryptError",
@@ -65,10 +68,12 @@ class VeltCryptError(Exception):
     """A failed call. `status` is the library's CryptStatus, `name` its name
     ("STATUS_BAD_LENGTH"), `function` the library function that failed."""
 
-    def __init__(self, status, function):
+    def __init__(self, status, function, message=None):
         self.status = status
         self.function = function
         self.name, self.message = _STATUS.get(status, ("STATUS_UNKNOWN", "unknown status"))
+        if message is not None:
+            self.message = message
         super().__init__(f"{function}: {self.name} ({status}): {self.message}")
 
 
@@ -76,6 +81,17 @@ class VeltCryptError(Exception):
 
 _NAMES = ("libVelt_Crypt.so.1", "libVelt_Crypt.so", "libVelt_Crypt.1.dylib",
           "libVelt_Crypt.dylib", "Velt_Crypt.dll")
+
+
+def _installed_library():
+    """The library installed beside this package by `cmake --install`, which
+    writes its place relative to the package into _location.py."""
+    try:
+        from . import _location  # pylint: disable=import-outside-toplevel
+    except ImportError:
+        return None
+    path = pathlib.Path(__file__).resolve().parent / _location.LIBRARY
+    return str(path) if path.exists() else None
 
 
 def _find():
@@ -86,7 +102,8 @@ def _find():
     for name in _NAMES:
         if (here / name).exists():
             return str(here / name)
-    return ctypes.util.find_library("Velt_Crypt") or _NAMES[0]
+    return _installed_library() or ctypes.util.find_library("Velt_Crypt") or (
+        "Velt_Crypt.dll" if os.name == "nt" else _NAMES[0])
 
 
 @functools.lru_cache(maxsize=None)
@@ -140,9 +157,13 @@ def _block_text_size(hex_length, digits):
 def _text(value):
     if isinstance(value, str):
         value = value.encode("utf-8")
-    value = bytes(value)
+    elif isinstance(value, (bytes, bytearray, memoryview)):
+        value = bytes(value)
+    else:
+        raise TypeError(f"a text must be bytes, bytearray, memoryview or str, "
+                        f"not {type(value).__name__}")
     if b"\0" in value:
-        raise VeltCryptError(STATUS_BAD_CHARACTER, "(input)")
+        raise VeltCryptError(STATUS_BAD_CHARACTER, "(input)", "the text holds a zero byte")
     return value
 
 
@@ -247,7 +268,9 @@ def rsa_make_key(size_index):
     """A new RSA key pair of size index 0 to 5 (moduli of 128 << index bits):
     the tuple (modulus, private_exponent), both uppercase hexadecimal. The
     public exponent is always 65537. Keep the private exponent secret."""
-    if not isinstance(size_index, int) or not 0 <= size_index <= 5:
+    if not isinstance(size_index, int) or isinstance(size_index, bool):
+        raise TypeError(f"the size index must be an int, not {type(size_index).__name__}")
+    if not 0 <= size_index <= 5:
         raise VeltCryptError(STATUS_BAD_SIZE, "RSAMakeKey")
     size = (32 << size_index) + 1
     modulus, exponent = ctypes.create_string_buffer(size), ctypes.create_string_buffer(size)
