@@ -24,11 +24,10 @@
 
 #include "cipher/aes.h"
 #include "cipher/aes_bitsliced.h"
-#include "interface/block_text.h"
+#include "helpers/aes_table_code.h"
+#include "text/block_text.h"
 
 namespace {
-
-using velt::AESPath;
 
 constexpr std::size_t kBlock = 16;
 
@@ -54,17 +53,27 @@ Work MakeWork(std::size_t length, std::size_t key_length) {
   return w;
 }
 
-// The T-tables, one schedule per run of blocks under one key (as the text
-// interface runs them).
+// The T-tables (the tests' reference code, which the library ran before),
+// one schedule per run of blocks under one key, as the text interface ran
+// them.
 template <bool Encrypt>
 void Tables(Work& w) {
   velt::ForEachKeyRun(w.runs, [&](std::size_t first, std::size_t step, std::size_t n) {
     std::uint8_t* at = w.data.data() + first * kBlock;
     const std::uint8_t* key = w.stretch.data() + first * kBlock;
+    velt::AESKeySchedule schedule;
     if (Encrypt) {
-      velt::AESEncryptBlocks(key, at, step * kBlock, at, step * kBlock, n, AESPath::kTables);
+      velt::AESExpandEncryptKey(key, schedule);
     } else {
-      velt::AESDecryptBlocks(key, at, step * kBlock, at, step * kBlock, n, AESPath::kTables);
+      velt::AESExpandKey(key, schedule);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint8_t* b = at + k * step * kBlock;
+      if (Encrypt) {
+        velt::AESEncryptWithSchedule(schedule, b, b);
+      } else {
+        velt::AESDecryptWithSchedule(schedule, b, b);
+      }
     }
   });
 }

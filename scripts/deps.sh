@@ -9,8 +9,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  # Several scripts may install at once: wait for the package lock rather than fail.
+  # Several scripts may install at once (the test stages run side by side):
+  # ours take turns, and wait for the package lock rather than fail.
   lock=(-o DPkg::Lock::Timeout=900)
-  $SUDO apt-get "${lock[@]}" update -qq
-  $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+  (
+    flock 9
+    $SUDO apt-get "${lock[@]}" update -qq
+    $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+  ) 9>/tmp/velt-crypt-apt.lock
 fi

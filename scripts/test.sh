@@ -6,9 +6,17 @@
 #   asan   the suite under AddressSanitizer + UndefinedBehaviorSanitizer, leaks checked
 #   tsan   the concurrency tests under ThreadSanitizer
 #   fuzz   every libFuzzer target for FUZZ_SECONDS (default 20) under ASan + UBSan
-#   windows  Velt_Crypt.dll cross-built and its suite run under Wine (scripts/windows.sh),
-#            added to the stages by --windows or VELT_TEST_WINDOWS=1
+#   windows, windows32  Velt_Crypt.dll for 64-bit and 32-bit Windows, cross-built and
+#            its suite run under Wine (scripts/windows.sh), added by --windows or
+#            VELT_TEST_WINDOWS=1
+#   aarch64, s390x, i686  the suite cross-built for 64-bit ARM, big-endian IBM Z
+#            (both under qemu-user) and 32-bit x86 Linux (scripts/cross.sh), added
+#            by --cross or VELT_TEST_CROSS=1
 # With stage names as arguments only those run (scripts/test.sh test asan).
+# The native stages run one after another; the Windows and cross stages run
+# beside them, one after another too. Each stage's output goes to
+# build/logs/STAGE.log; with both kinds running, the logs are printed when
+# all have ended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3 \
@@ -18,29 +26,55 @@ command -v node >/dev/null || scripts/deps.sh nodejs
 command -v npm >/dev/null || scripts/deps.sh npm
 jobs="$(nproc)"
 windows="${VELT_TEST_WINDOWS:-0}"
+cross="${VELT_TEST_CROSS:-0}"
 stages=()
 for arg in "$@"; do
   case "$arg" in
     --windows) windows=1 ;;
-    -*) echo "usage: $0 [--windows] [stage...]" >&2; exit 2 ;;
+    --cross) cross=1 ;;
+    -*) echo "usage: $0 [--windows] [--cross] [stage...]" >&2; exit 2 ;;
     *) stages+=("$arg") ;;
   esac
 done
 [ ${#stages[@]} -eq 0 ] && stages=(test asan tsan fuzz)
-if [ "$windows" = 1 ] && [[ " ${stages[*]} " != *" windows "* ]]; then
-  stages+=(windows)
-fi
-timings=()
-mkdir -p build
+add_stage() {
+  [[ " ${stages[*]} " == *" $1 "* ]] || stages+=("$1")
+}
+if [ "$windows" = 1 ]; then add_stage windows; add_stage windows32; fi
+if [ "$cross" = 1 ]; then add_stage aarch64; add_stage s390x; add_stage i686; fi
+mkdir -p build/logs
 summary="build/test-summary.log"
 : >"$summary"
 
+# Runs one stage into build/logs/STAGE.log (with a second argument, to the
+# terminal too) and notes its time and status there. The stage runs as a job
+# of its own with errexit, so that its first failing command ends it; never
+# call this where a failure is tested (`||`, `if`): bash would ignore errexit
+# inside the stage.
 run_stage() {
-  local name="$1" start
+  local name="$1" start pid status=0
   start="$(date +%s)"
-  echo "== $name"
-  "stage_$name" 2>&1 | tee -a "$summary"
-  timings+=("$(printf '%-5s %4ss' "$name" "$(($(date +%s) - start))")")
+  if [ $# -gt 1 ]; then
+    (set -e; "stage_$name") 2>&1 | tee "build/logs/$name.log" &
+  else
+    (set -e; "stage_$name") >"build/logs/$name.log" 2>&1 &
+  fi
+  pid=$!
+  wait "$pid" || status=$?
+  echo "$(($(date +%s) - start))" >"build/logs/$name.time"
+  echo "$status" >"build/logs/$name.status"
+}
+
+# A lane runs its stages in order and stops at the first that fails; with
+# --show first, on the terminal too.
+run_lane() {
+  local name show=()
+  [ "$1" = --show ] && { show=(--show); shift; }
+  for name in "$@"; do
+    [ ${#show[@]} -gt 0 ] && echo "== $name"
+    run_stage "$name" "${show[@]}"
+    [ "$(cat "build/logs/$name.status")" = 0 ] || return 0
+  done
 }
 
 stage_test() {
@@ -73,15 +107,55 @@ stage_fuzz() {
   scripts/fuzz.sh
 }
 
-stage_windows() {
-  scripts/windows.sh
-}
+stage_windows() { scripts/windows.sh x64; }
+stage_windows32() { scripts/windows.sh x86; }
+stage_aarch64() { scripts/cross.sh aarch64; }
+stage_s390x() { scripts/cross.sh s390x; }
+stage_i686() { scripts/cross.sh i686; }
 
+native=() beside=()
 for stage in "${stages[@]}"; do
-  run_stage "$stage"
+  declare -F "stage_$stage" >/dev/null || { echo "unknown stage $stage" >&2; exit 2; }
+  rm -f "build/logs/$stage".*
+  case "$stage" in
+    test | asan | tsan | fuzz) native+=("$stage") ;;
+    *) beside+=("$stage") ;;
+  esac
 done
+if [ ${#native[@]} -eq 0 ] || [ ${#beside[@]} -eq 0 ]; then
+  # One lane: its output as it comes.
+  run_lane --show "${native[@]}" "${beside[@]}"
+  for stage in "${stages[@]}"; do
+    [ -f "build/logs/$stage.log" ] && cat "build/logs/$stage.log" >>"$summary"
+  done
+else
+  echo "== stages: ${native[*]} | beside them: ${beside[*]} (logs in build/logs)"
+  run_lane "${native[@]}" &
+  native_lane=$!
+  run_lane "${beside[@]}" &
+  beside_lane=$!
+  wait "$native_lane" || true
+  wait "$beside_lane" || true
+  for stage in "${stages[@]}"; do
+    [ -f "build/logs/$stage.log" ] || continue
+    echo "== $stage"
+    tee -a "$summary" <"build/logs/$stage.log"
+  done
+fi
+
+failed=()
 echo "== stage times"
-printf '  %s\n' "${timings[@]}"
+for stage in "${stages[@]}"; do
+  if [ ! -f "build/logs/$stage.status" ]; then
+    printf '  %-9s  not run\n' "$stage"
+    failed+=("$stage")
+  elif [ "$(cat "build/logs/$stage.status")" != 0 ]; then
+    printf '  %-9s %4ss  FAILED\n' "$stage" "$(cat "build/logs/$stage.time")"
+    failed+=("$stage")
+  else
+    printf '  %-9s %4ss\n' "$stage" "$(cat "build/logs/$stage.time")"
+  fi
+done
 
 # One closing line over every stage: ctest's counts, and each fuzz target that
 # ran clean counted as one passed check.
@@ -94,3 +168,4 @@ awk '
   /^  [a-z0-9_]+ +ok, [0-9]+ inputs/ { p += 1 }
   END { printf "total: %d passed, %d failed\n", p, f }
 ' "$summary"
+[ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}" >&2; exit 1; }

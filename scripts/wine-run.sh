@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, without a display and without standard
-# input: wine-run.sh PROGRAM.exe [ARGS...]. The Wine prefix is $WINEPREFIX
-# (required, so that test runs never touch ~/.wine); it is created on first use.
+# input: wine-run.sh [--wine32 LOADER] PROGRAM.exe [ARGS...]. The Wine prefix
+# is $WINEPREFIX (required, so that test runs never touch ~/.wine); it is
+# created on first use. --wine32 names the loader of a 32-bit Wine (unpacked
+# by scripts/windows.sh) for 32-bit programs, whose prefix is a 32-bit one.
+#
+# Wine can exit 0 when a program did not start at all. When VELT_WINE_EXPECT
+# is set (an extended regular expression, such as GoogleTest's PASSED line),
+# the run fails unless the program's standard output has a matching line.
 set -euo pipefail
 : "${WINEPREFIX:?set WINEPREFIX to the Wine prefix folder to use}"
 WINE=${VELT_WINE:-/usr/lib/wine/wine64}
 WINESERVER=${VELT_WINESERVER:-/usr/lib/wine/wineserver}
-export WINEPREFIX
+if [ "${1:-}" = "--wine32" ]; then
+  WINE=$2
+  export WINEARCH=win32
+  shift 2
+fi
+export WINEPREFIX WINESERVER
 export WINEDEBUG=-all
 # No Mono or Gecko: their installers would ask for a display.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -37,4 +48,8 @@ status=0
 "$WINE" "$@" </dev/null >"$out" 2>"$err" || status=$?
 cat "$out"
 cat "$err" >&2
+if [ "$status" -eq 0 ] && [ -n "${VELT_WINE_EXPECT:-}" ] && ! grep -Eq "$VELT_WINE_EXPECT" "$out"; then
+  echo "wine-run.sh: no line matching '$VELT_WINE_EXPECT' in the output of $1: it did not run to the end" >&2
+  status=1
+fi
 exit "$status"

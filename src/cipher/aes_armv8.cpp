@@ -1,6 +1,11 @@
-#include "cipher/aes_armv8.h"
+// AES through the ARMv8 Cryptography Extensions (AESE, AESD, AESMC, AESIMC):
+// 128-bit keys for the text interface, the 256-bit counter blocks of the
+// random generator. Only the functions of this file are compiled for them
+// (VELT_TARGET), and they run only where Available(AESPath::kArmv8). Results
+// are those of the bitsliced code.
+#include "cipher/aes.h"
 
-#if defined(__aarch64__)
+#if VELT_ARM64
 
 #include <arm_neon.h>
 
@@ -9,7 +14,7 @@
 #include "support/endian.h"
 #include "support/wipe.h"
 
-#define VELT_ARMV8_AES __attribute__((target("+crypto")))
+#define VELT_ARMV8_AES VELT_TARGET("+crypto")
 
 namespace velt {
 
@@ -113,30 +118,29 @@ VELT_ARMV8_AES void AESArmv8DecryptBlocks(const std::uint8_t key[16], const std:
   SecureWipe(dk, sizeof dk);
 }
 
-VELT_ARMV8_AES void AESArmv8Counter256(const std::uint8_t key[32], std::uint32_t n,
-                                       std::uint8_t* out) noexcept {
+VELT_ARMV8_AES void AESArmv8256CounterBlocks(const std::uint8_t key[32], std::size_t n,
+                                             std::uint8_t* out) noexcept {
   uint8x16_t rk[15];
   Expand(key, 8, 14, rk);
-  std::uint8_t counter[16] = {1};
+  std::uint8_t counter[16] = {};
+  AESIncrementCounter(counter);
   std::uint8_t staged[16 * kLanes];
-  for (std::uint32_t done = 0; done < n;) {
-    const std::uint32_t left = n - done;
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t left = n - done;
     const std::size_t blocks = left / 16 + (left % 16 != 0 ? 1 : 0);
     const std::size_t batch = blocks < kLanes ? blocks : kLanes;
     for (std::size_t j = 0; j < batch; ++j) {
       std::memcpy(staged + 16 * j, counter, 16);
-      // The counter is public: it counts blocks.
-      for (int i = 0; i < 16; ++i) {
-        if (++counter[i] != 0) break;
-      }
+      AESIncrementCounter(counter);
     }
     RunBlocks<true>(rk, 14, staged, 16, staged, 16, batch);
-    const std::uint32_t take = left < 16 * batch ? left : static_cast<std::uint32_t>(16 * batch);
+    const std::size_t take = left < 16 * batch ? left : 16 * batch;
     std::memcpy(out + done, staged, take);
     done += take;
   }
   SecureWipe(rk, sizeof rk);
   SecureWipe(staged, sizeof staged);
+  SecureWipe(counter, sizeof counter);
 }
 
 }  // namespace velt

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "cipher/aes.h"
 #include "support/endian.h"
 #include "support/wipe.h"
 
@@ -905,35 +906,33 @@ void AESBitslicedDecrypt256(const std::uint8_t key[32], const std::uint8_t* in, 
   Run256<false>(key, in, out, count);
 }
 
-void AESBitslicedCounter256(const std::uint8_t key[32], std::uint32_t n,
-                            std::uint8_t* out) noexcept {
+void AESBitslicedCounter256(const std::uint8_t key[32], std::size_t n, std::uint8_t* out) noexcept {
   Schedule ks;
   Expand256(ks, key);
   LayOutKeys(ks, 14, true);
-  std::uint8_t counter[16] = {1};
+  std::uint8_t counter[16] = {};
+  AESIncrementCounter(counter);
   std::uint8_t staged[16 * kLanes];
   Word q[8];
-  for (std::uint32_t done = 0; done < n;) {
-    const std::uint32_t left = n - done;
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t left = n - done;
     const std::size_t blocks = left / 16 + (left % 16 != 0 ? 1 : 0);
     const std::size_t batch = blocks < kLanes ? blocks : kLanes;
     for (std::size_t j = 0; j < batch; ++j) {
       std::memcpy(staged + 16 * j, counter, 16);
-      // The counter is public: it counts blocks.
-      for (int i = 0; i < 16; ++i) {
-        if (++counter[i] != 0) break;
-      }
+      AESIncrementCounter(counter);
     }
     Load(q, batch, [&](std::size_t j) { return staged + 16 * j; });
     Cipher<true>(ks, 14, q);
     Store(q, batch, staged, 16);
-    const std::uint32_t take = left < 16 * batch ? left : static_cast<std::uint32_t>(16 * batch);
+    const std::size_t take = left < 16 * batch ? left : 16 * batch;
     std::memcpy(out + done, staged, take);
     done += take;
   }
   WipeRecord(ks);
   SecureWipe(q, sizeof q);
   SecureWipe(staged, sizeof staged);
+  SecureWipe(counter, sizeof counter);
 }
 
 }  // namespace velt

@@ -49,7 +49,6 @@ void AESBitslicedDecrypt256(const std::uint8_t key[32], const std::uint8_t* in, 
 
 // The random generator's stream: the first n bytes of AES-256 under `key` in
 // counter mode, the 16-byte little-endian counter starting at 1.
-void AESBitslicedCounter256(const std::uint8_t key[32], std::uint32_t n,
-                            std::uint8_t* out) noexcept;
+void AESBitslicedCounter256(const std::uint8_t key[32], std::size_t n, std::uint8_t* out) noexcept;
 
 }  // namespace velt

@@ -131,22 +131,6 @@ void BlowFishExpandKeyPair(const std::uint8_t* key_a, std::size_t length_a, Blow
   Churn<2>(two);
 }
 
-void BlowFishEncryptBlock(const std::uint8_t in[8], const BlowFishKeySchedule& schedule,
-                          std::uint8_t out[8]) noexcept {
-  std::uint8_t block[8];
-  std::memcpy(block, in, 8);
-  RunBlocks<true>(schedule, block, 8, 1);
-  std::memcpy(out, block, 8);
-}
-
-void BlowFishDecryptBlock(const std::uint8_t in[8], const BlowFishKeySchedule& schedule,
-                          std::uint8_t out[8]) noexcept {
-  std::uint8_t block[8];
-  std::memcpy(block, in, 8);
-  RunBlocks<false>(schedule, block, 8, 1);
-  std::memcpy(out, block, 8);
-}
-
 void BlowFishEncryptBlocks(const BlowFishKeySchedule& schedule, std::uint8_t* data,
                            std::size_t stride, std::size_t count) noexcept {
   RunBlocks<true>(schedule, data, stride, count);

@@ -28,12 +28,6 @@ void BlowFishExpandKeyPair(const std::uint8_t* key_a, std::size_t length_a, Blow
                            const std::uint8_t* key_b, std::size_t length_b,
                            BlowFishKeySchedule& b) noexcept;
 
-// One 8-byte block; the halves are big-endian words. `out` may be `in`.
-void BlowFishEncryptBlock(const std::uint8_t in[8], const BlowFishKeySchedule& schedule,
-                          std::uint8_t out[8]) noexcept;
-void BlowFishDecryptBlock(const std::uint8_t in[8], const BlowFishKeySchedule& schedule,
-                          std::uint8_t out[8]) noexcept;
-
 // `count` blocks in place under one schedule, block k at data + k * stride.
 void BlowFishEncryptBlocks(const BlowFishKeySchedule& schedule, std::uint8_t* data,
                            std::size_t stride, std::size_t count) noexcept;

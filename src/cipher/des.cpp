@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "cipher/des_tables.h"
-#include "interface/hex.h"
 #include "support/endian.h"
 #include "support/wipe.h"
 
@@ -180,20 +179,6 @@ void DESExpandKey(const std::uint8_t key[8], DESKeySchedule& schedule) noexcept 
   }
 }
 
-void DESEncryptBits(const std::uint8_t in[8], const DESKeySchedule& schedule,
-                    std::uint8_t out[8]) noexcept {
-  std::uint64_t block[1] = {LoadLE64(in)};
-  Transform<true, 1>(schedule, block);
-  StoreLE64(out, block[0]);
-}
-
-void DESDecryptBits(const std::uint8_t in[8], const DESKeySchedule& schedule,
-                    std::uint8_t out[8]) noexcept {
-  std::uint64_t block[1] = {LoadLE64(in)};
-  Transform<false, 1>(schedule, block);
-  StoreLE64(out, block[0]);
-}
-
 void DESEncryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::size_t stride,
                       std::size_t count) noexcept {
   RunBlocks<true>(schedule, data, stride, count);
@@ -202,22 +187,6 @@ void DESEncryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::s
 void DESDecryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::size_t stride,
                       std::size_t count) noexcept {
   RunBlocks<false>(schedule, data, stride, count);
-}
-
-void DESEncryptBlock(const std::uint8_t in[8], const DESKeySchedule& schedule,
-                     char out[16]) noexcept {
-  std::uint8_t bits[8];
-  DESEncryptBits(in, schedule, bits);
-  HexDigits<NibbleOrder::kLowFirst>(bits, 8, out);
-  SecureWipe(bits, sizeof bits);
-}
-
-void DESDecryptBlock(const char in[16], const DESKeySchedule& schedule,
-                     std::uint8_t out[8]) noexcept {
-  std::uint8_t bits[8];
-  HexBytes<NibbleOrder::kLowFirst>(in, 8, bits);
-  DESDecryptBits(bits, schedule, out);
-  SecureWipe(bits, sizeof bits);
 }
 
 }  // namespace velt

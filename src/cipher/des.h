@@ -30,28 +30,10 @@ struct DESKeySchedule {
 // Expands 8 key bytes. The most significant bit of every byte takes no part.
 void DESExpandKey(const std::uint8_t key[8], DESKeySchedule& schedule) noexcept;
 
-// The transform on the bit array of one block, as 8 bytes (position p is bit
-// p % 8 of byte p / 8); `out` may be `in`.
-void DESEncryptBits(const std::uint8_t in[8], const DESKeySchedule& schedule,
-                    std::uint8_t out[8]) noexcept;
-void DESDecryptBits(const std::uint8_t in[8], const DESKeySchedule& schedule,
-                    std::uint8_t out[8]) noexcept;
-
 // `count` blocks in place under one schedule, block k at data + k * stride.
 void DESEncryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::size_t stride,
                       std::size_t count) noexcept;
 void DESDecryptBlocks(const DESKeySchedule& schedule, std::uint8_t* data, std::size_t stride,
                       std::size_t count) noexcept;
-
-// Encrypts 8 bytes into 16 uppercase hexadecimal characters (no NUL): digit m
-// is the value of bit-array positions 4m to 4m + 3, the first of them its
-// least significant bit.
-void DESEncryptBlock(const std::uint8_t in[8], const DESKeySchedule& schedule,
-                     char out[16]) noexcept;
-
-// Decrypts 16 characters into 8 bytes. No character is rejected: each is read
-// by the hexadecimal nibble arithmetic ('a'-'f' as 'A'-'F', 'G' as '0', ...).
-void DESDecryptBlock(const char in[16], const DESKeySchedule& schedule,
-                     std::uint8_t out[8]) noexcept;
 
 }  // namespace velt

@@ -2,12 +2,7 @@
 
 #include <cstring>
 
-#include "digest/digest_text.h"
-#include "interface/export.h"
-#include "interface/hex.h"
-#include "interface/text.h"
 #include "support/endian.h"
-#include "support/memory.h"
 #include "support/wipe.h"
 
 namespace velt {
@@ -54,7 +49,8 @@ constexpr std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
 
 }  // namespace
 
-void MD5Compress(std::uint32_t state[4], const std::uint8_t* data, std::size_t blocks) noexcept {
+void MD5Compress(MD5State& chaining, const std::uint8_t* data, std::size_t blocks) noexcept {
+  std::uint32_t* state = chaining.words;
   std::uint32_t x[16];
   for (; blocks > 0; --blocks, data += kMD5BlockSize) {
     for (int i = 0; i < 16; ++i) x[i] = LoadLE32(data + 4 * i);
@@ -100,12 +96,12 @@ void MD5Compress(std::uint32_t state[4], const std::uint8_t* data, std::size_t b
 #undef MD5_STEP
 #undef MD5_STEP_G
 
-void MD5Start(MD5State& state) noexcept {
+void MD5Init(MD5State& state) noexcept {
   for (int i = 0; i < 4; ++i) state.words[i] = kInitial[i];
 }
 
-void MD5Finish(MD5State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
-               std::uint8_t digest[kMD5DigestSize]) noexcept {
+void MD5Done(MD5State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
+             std::uint8_t digest[kMD5DigestSize]) noexcept {
   // The tail, the 0x80 byte, zeros to 56 mod 64 and the bit count: one
   // block when the tail is 55 bytes or fewer, else two.
   std::uint8_t last[2 * kMD5BlockSize];
@@ -114,45 +110,9 @@ void MD5Finish(MD5State& state, const std::uint8_t* tail, std::size_t rest, std:
   last[rest] = 0x80;
   std::memset(last + rest + 1, 0, blocks * kMD5BlockSize - rest - 1);
   StoreLE64(last + blocks * kMD5BlockSize - 8, static_cast<std::uint64_t>(length) << 3);
-  MD5Compress(state.words, last, blocks);
+  MD5Compress(state, last, blocks);
   for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, state.words[i]);
   SecureWipe(last, blocks * kMD5BlockSize);
 }
 
-void MD5Digest(const std::uint8_t* data, std::size_t length,
-               std::uint8_t digest[kMD5DigestSize]) noexcept {
-  MD5State state;
-  MD5Start(state);
-  const std::size_t whole = length / kMD5BlockSize;
-  MD5Compress(state.words, data, whole);
-  MD5Finish(state, data + whole * kMD5BlockSize, length % kMD5BlockSize, length, digest);
-  WipeRecord(state);
-}
-
-namespace {
-
-struct MD5Hash {
-  static constexpr std::size_t kBlockSize = kMD5BlockSize;
-  static constexpr std::size_t kDigestSize = kMD5DigestSize;
-  using State = MD5State;
-  static void Start(State& state) noexcept { MD5Start(state); }
-  static void Compress(State& state, const std::uint8_t* data, std::size_t blocks) noexcept {
-    MD5Compress(state.words, data, blocks);
-  }
-  static void Finish(State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
-                     std::uint8_t* digest) noexcept {
-    MD5Finish(state, tail, rest, length, digest);
-  }
-};
-
-}  // namespace
-
-CryptStatus MD5EncryptText(const char* text, char* output) noexcept {
-  return DigestText<MD5Hash>(text, output);
-}
-
 }  // namespace velt
-
-VELT_EXPORT CryptStatus MD5Encrypt(const char* text, char* output) {
-  return velt::MD5EncryptText(text, output);
-}

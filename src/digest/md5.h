@@ -4,32 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "velt_crypt.h"
-
 namespace velt {
 
 inline constexpr std::size_t kMD5BlockSize = 64;
 inline constexpr std::size_t kMD5DigestSize = 16;
-
-// Compresses `blocks` consecutive 64-byte blocks into the chaining words.
-void MD5Compress(std::uint32_t state[4], const std::uint8_t* data, std::size_t blocks) noexcept;
 
 // A digest in progress: the four chaining words.
 struct MD5State {
   std::uint32_t words[4];
 };
 
-void MD5Start(MD5State& state) noexcept;
+void MD5Init(MD5State& state) noexcept;
+// Compresses `blocks` consecutive 64-byte blocks into the chaining words.
+void MD5Compress(MD5State& state, const std::uint8_t* data, std::size_t blocks) noexcept;
 // Pads the last `rest` (< 64) bytes of a message of `length` bytes, all
 // before them compressed already, and writes the digest.
-void MD5Finish(MD5State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
-               std::uint8_t digest[kMD5DigestSize]) noexcept;
-
-// The digest of `length` bytes, in RFC 1321 byte order.
-void MD5Digest(const std::uint8_t* data, std::size_t length,
-               std::uint8_t digest[kMD5DigestSize]) noexcept;
-
-// 32 uppercase hexadecimal digits and a NUL: 33 bytes.
-CryptStatus MD5EncryptText(const char* text, char* output) noexcept;
+void MD5Done(MD5State& state, const std::uint8_t* tail, std::size_t rest, std::size_t length,
+             std::uint8_t digest[kMD5DigestSize]) noexcept;
 
 }  // namespace velt

@@ -3,29 +3,13 @@
 #include <array>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
+#include "digest/sha256_constants.h"
 #include "support/endian.h"
-#include "support/memory.h"
 #include "support/wipe.h"
 
 namespace velt {
 
 namespace {
-
-// FIPS 180-2, section 4.2.2: the first 32 bits of the fractional parts of the
-// cube roots of the first 64 primes.
-constexpr std::array<std::uint32_t, 64> kRoundConstants = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 // FIPS 180-2, section 5.3.2.
 constexpr std::array<std::uint32_t, 8> kInitialHash = {
@@ -58,7 +42,9 @@ void SHA256Init(SHA256State& state) noexcept {
   for (std::size_t i = 0; i < 8; ++i) state.chaining[i] = kInitialHash[i];
 }
 
-void SHA256CompressPortable(SHA256State& state, const std::uint8_t block[64]) noexcept {
+namespace {
+
+void CompressPortable(SHA256State& state, const std::uint8_t block[64]) noexcept {
   std::uint32_t w[64];
   for (std::size_t t = 0; t < 16; ++t) w[t] = LoadBE32(block + 4 * t);
   for (std::size_t t = 16; t < 64; ++t) {
@@ -68,7 +54,7 @@ void SHA256CompressPortable(SHA256State& state, const std::uint8_t block[64]) no
                 d = state.chaining[3], e = state.chaining[4], f = state.chaining[5],
                 g = state.chaining[6], h = state.chaining[7];
   for (std::size_t t = 0; t < 64; ++t) {
-    const std::uint32_t t1 = h + BigSigma1(e) + Ch(e, f, g) + kRoundConstants[t] + w[t];
+    const std::uint32_t t1 = h + BigSigma1(e) + Ch(e, f, g) + kSHA256RoundConstants[t] + w[t];
     const std::uint32_t t2 = BigSigma0(a) + Maj(a, b, c);
     h = g;
     g = f;
@@ -90,88 +76,23 @@ void SHA256CompressPortable(SHA256State& state, const std::uint8_t block[64]) no
   SecureWipe(w, sizeof w);
 }
 
-// ---- the processor's SHA instructions -------------------------------------------
-// Where the CPU has them, the compression runs on the SHA extensions: two
-// rounds an instruction, the message schedule four words at a time. Only this
-// function is compiled for them (a target attribute), and it runs only where
-// the CPU reports them. Compilers that cannot ask the CPU about them keep the
-// portable code.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
-#define VELT_SHA256_HARDWARE 1
-
-namespace {
-
-#define VELT_SHA_TARGET __attribute__((target("sha,sse4.1")))
-
-VELT_SHA_TARGET inline __m128i RoundKeys(__m128i words, int group) noexcept {
-  return _mm_add_epi32(
-      words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRoundConstants.data() + 4 * group)));
-}
-
 }  // namespace
 
-VELT_SHA_TARGET void SHA256CompressHardware(SHA256State& state,
-                                            const std::uint8_t block[64]) noexcept {
-  const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-  // The chaining words as the instructions hold them: ABEF and CDGH.
-  __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.chaining));
-  __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.chaining + 4));
-  t = _mm_shuffle_epi32(t, 0xB1);
-  s1 = _mm_shuffle_epi32(s1, 0x1B);
-  __m128i s0 = _mm_alignr_epi8(t, s1, 8);
-  s1 = _mm_blend_epi16(s1, t, 0xF0);
-  const __m128i abef = s0, cdgh = s1;
-
-  __m128i m[4];
-  for (int k = 0; k < 4; ++k) {
-    m[k] =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k)), swap);
-  }
-  // Group g: rounds 4g to 4g + 3 with the words of m[g % 4]; meanwhile the
-  // schedule finishes the words of group g + 1 and starts those of g + 3.
-#pragma GCC unroll 16
-  for (int g = 0; g < 16; ++g) {
-    __m128i& x = m[g & 3];
-    __m128i& next = m[(g + 1) & 3];
-    __m128i& prev = m[(g + 3) & 3];
-    __m128i keys = RoundKeys(x, g);
-    s1 = _mm_sha256rnds2_epu32(s1, s0, keys);
-    if (g >= 3 && g <= 14)
-      next = _mm_sha256msg2_epu32(_mm_add_epi32(next, _mm_alignr_epi8(x, prev, 4)), x);
-    keys = _mm_shuffle_epi32(keys, 0x0E);
-    s0 = _mm_sha256rnds2_epu32(s0, s1, keys);
-    if (g >= 1 && g <= 12) prev = _mm_sha256msg1_epu32(prev, x);
-  }
-  s0 = _mm_add_epi32(s0, abef);
-  s1 = _mm_add_epi32(s1, cdgh);
-
-  t = _mm_shuffle_epi32(s0, 0x1B);
-  s1 = _mm_shuffle_epi32(s1, 0xB1);
-  s0 = _mm_blend_epi16(t, s1, 0xF0);
-  s1 = _mm_alignr_epi8(s1, t, 8);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.chaining), s0);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.chaining + 4), s1);
-  SecureWipe(m, sizeof m);
-}
-
+void SHA256Compress(SHA256State& state, const std::uint8_t block[64], SHA256Path path) noexcept {
+  switch (Resolve(path)) {
+#if VELT_X86
+    case SHA256Path::kShaNi:
+      SHA256CompressShaNi(state, block);
+      return;
 #endif
-
-bool SHA256HardwareAvailable() noexcept {
-#if defined(VELT_SHA256_HARDWARE)
-  return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
-#else
-  return false;
+#if VELT_ARM64
+    case SHA256Path::kArmv8:
+      SHA256CompressArmv8(state, block);
+      return;
 #endif
-}
-
-void SHA256Compress(SHA256State& state, const std::uint8_t block[64]) noexcept {
-#if defined(VELT_SHA256_HARDWARE)
-  if (SHA256HardwareAvailable()) {
-    SHA256CompressHardware(state, block);
-    return;
+    default:
+      CompressPortable(state, block);
   }
-#endif
-  SHA256CompressPortable(state, block);
 }
 
 void SHA256Process(SHA256State& state, const std::uint8_t* data, std::uint32_t length) noexcept {
@@ -210,17 +131,6 @@ void SHA256Done(SHA256State& state, std::uint8_t digest[32]) noexcept {
   StoreBE64(state.buffer + 56, state.bit_count);
   SHA256Compress(state, state.buffer);
   for (std::size_t i = 0; i < 8; ++i) StoreBE32(digest + 4 * i, state.chaining[i]);
-}
-
-CryptStatus SHA256Hash(const std::uint8_t* data, std::uint32_t length,
-                       std::uint8_t digest[32]) noexcept {
-  WipedBuffer memory(sizeof(SHA256State));
-  if (!memory.ok()) return STATUS_NO_MEMORY;
-  auto* state = reinterpret_cast<SHA256State*>(memory.data());
-  SHA256Init(*state);
-  SHA256Process(*state, data, length);
-  SHA256Done(*state, digest);
-  return STATUS_OK;
 }
 
 }  // namespace velt

@@ -3,16 +3,12 @@
 #include <array>
 #include <cstring>
 
-#include "interface/export.h"
-#include "interface/text.h"
 #include "support/memory.h"
+#include "text/text.h"
 
 namespace velt {
 
 namespace {
-
-// Working memory of a call up to this size stays on the stack.
-constexpr std::size_t kStackBytes = 4096;
 
 constexpr char Sextet(unsigned v) noexcept {
   return Base64Alphabet[v & 63u];
@@ -25,18 +21,21 @@ constexpr std::array<std::array<char, 2>, 4096> kPairs = [] {
   return pairs;
 }();
 
-// Writes 4 * ceil(length / 3) characters (no NUL). Each group of three bytes
-// is two 12-bit values, each two characters.
-bool UseSimd(Base64Path path) noexcept {
-  return path == Base64Path::kAuto && Base64SimdAvailable();
+[[maybe_unused]] bool UseSsse3(Base64Path path) noexcept {
+  return Resolve(path) == Base64Path::kSsse3;
 }
 
+// Writes 4 * ceil(length / 3) characters (no NUL). Each group of three bytes
+// is two 12-bit values, each two characters.
 void EncodeGroups(const std::uint8_t* in, std::size_t length, char* out, Base64Path path) noexcept {
   std::size_t i = 0;
-  if (UseSimd(path)) {
-    i = Base64SimdEncode(in, length, out);
+#if VELT_X86
+  if (UseSsse3(path)) {
+    i = Base64Ssse3Encode(in, length, out);
     out += i / 3 * 4;
   }
+#endif
+  (void)path;
   for (; i + 3 <= length; i += 3, out += 4) {
     const unsigned v = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
     std::memcpy(out, kPairs[v >> 12].data(), 2);
@@ -83,10 +82,13 @@ void DecodeGroups(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
                   Base64Path path) noexcept {
   // Every group but the last holds alphabet characters only.
   std::size_t i = 0;
-  if (UseSimd(path)) {
-    i = Base64SimdDecode(in, length - 4, out);
+#if VELT_X86
+  if (UseSsse3(path)) {
+    i = Base64Ssse3Decode(in, length - 4, out);
     out += i / 4 * 3;
   }
+#endif
+  (void)path;
   for (; i + 4 < length; i += 4, out += 3) {
     const std::uint32_t a = Group(in + i);
     out[0] = static_cast<std::uint8_t>(a >> 16);
@@ -113,7 +115,10 @@ void DecodeGroups(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
 // alphabet: one look-up a character, one test a group.
 bool AllAlphabet(const std::uint8_t* text, std::size_t length, Base64Path path) noexcept {
   std::size_t i = 0;
-  if (UseSimd(path) && !Base64SimdAllAlphabet(text, length, i)) return false;
+#if VELT_X86
+  if (UseSsse3(path) && !Base64Ssse3AllAlphabet(text, length, i)) return false;
+#endif
+  (void)path;
   std::uint32_t seen = 0;
   for (; i < length; i += 4) seen |= Group(text + i);
   return (seen & kBad) == 0;
@@ -145,8 +150,8 @@ CryptStatus Base64Validate(const std::uint8_t* text, std::size_t length, std::si
   return STATUS_OK;
 }
 
-CryptStatus Base64EncodeText(const char* text, char* output, Base64Path path) noexcept {
-  const std::size_t length = TextLength(text);
+CryptStatus Base64EncodeText(Text text, char* output, Base64Path path) noexcept {
+  const std::size_t length = text.size();
   if (length == 0) return STATUS_BAD_LENGTH;
   std::size_t chars = 0, out_size = 0;
   if (!MulSize(length / 3 + (length % 3 != 0 ? 1 : 0), 4, chars) || !AddSize(chars, 1, out_size)) {
@@ -155,33 +160,25 @@ CryptStatus Base64EncodeText(const char* text, char* output, Base64Path path) no
 
   ScratchBuffer<kStackBytes> copy(length);
   if (!copy.ok()) return STATUS_NO_MEMORY;
-  std::memcpy(copy.data(), text, length);
+  std::memcpy(copy.data(), text.data(), length);
   // The text has been read; nothing can fail from here on.
   EncodeGroups(copy.data(), length, output, path);
   output[chars] = '\0';
   return STATUS_OK;
 }
 
-CryptStatus Base64DecodeText(const char* text, char* output, Base64Path path) noexcept {
-  const std::size_t length = TextLength(text);
+CryptStatus Base64DecodeText(Text text, char* output, Base64Path path) noexcept {
+  const std::size_t length = text.size();
   std::size_t decoded = 0;
-  const CryptStatus checked = Base64Validate(TextBytes(text), length, decoded, path);
+  const CryptStatus checked = Base64Validate(text.data(), length, decoded, path);
   if (checked != STATUS_OK) return checked;
 
   ScratchBuffer<kStackBytes> bytes(decoded + 1);
   if (!bytes.ok()) return STATUS_NO_MEMORY;
-  DecodeGroups(TextBytes(text), length, bytes.data(), path);
+  DecodeGroups(text.data(), length, bytes.data(), path);
   bytes.data()[decoded] = 0;
   CopyOut(output, bytes.data(), decoded + 1);
   return STATUS_OK;
 }
 
 }  // namespace velt
-
-VELT_EXPORT CryptStatus Base64Encode(const char* text, char* output) {
-  return velt::Base64EncodeText(text, output);
-}
-
-VELT_EXPORT CryptStatus Base64Decode(const char* text, char* output) {
-  return velt::Base64DecodeText(text, output);
-}

@@ -4,14 +4,9 @@
 #include <cstring>
 
 #include "cipher/aes.h"
-#include "cipher/aes_tables.h"
 #include "digest/sha256.h"
 #include "support/endian.h"
 #include "support/wipe.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace velt {
 
@@ -26,128 +21,6 @@ std::uint32_t WriteDecimal(std::uint32_t value, char* out) noexcept {
   } while (value != 0);
   for (std::uint32_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
   return count;
-}
-
-// FIPS 197 key expansion for a 256-bit key (Nk = 8, Nr = 14). Only the
-// encryption words are used; the decryption words are left zero.
-void ExpandAES256Key(const std::uint8_t key[32], AESKeySchedule& schedule) noexcept {
-  std::uint32_t* w = schedule.encrypt;
-  for (int i = 0; i < 8; ++i) w[i] = LoadBE32(key + 4 * i);
-  for (int i = 8; i < 60; ++i) {
-    std::uint32_t t = w[i - 1];
-    if (i % 8 == 0) {
-      t = AESSubRotWord(t) ^ aes::kRoundConstants[static_cast<unsigned>(i / 8 - 1)];
-    } else if (i % 8 == 4) {
-      t = AESSubRotWord(RotR32(t, 8));  // SubWord alone
-    }
-    w[i] = w[i - 8] ^ t;
-  }
-  std::memset(schedule.decrypt, 0, sizeof schedule.decrypt);
-  schedule.rounds = 14;
-}
-
-// Adds one to the 16-byte little-endian counter.
-void Increment(std::uint8_t counter[16]) noexcept {
-  for (int i = 0; i < 16; ++i) {
-    if (++counter[i] != 0) break;
-  }
-}
-
-// Counter mode from 1 under the 256-bit key, with the table code: the blocks
-// are staged one at a time and only the bytes asked for are delivered.
-void CounterStreamTables(const std::uint8_t key[32], std::uint32_t n, std::uint8_t* out) noexcept {
-  AESKeySchedule schedule;
-  ExpandAES256Key(key, schedule);
-  std::uint8_t counter[16] = {};
-  Increment(counter);
-  std::uint8_t block[16];
-  for (std::uint32_t done = 0; done < n;) {
-    AESEncryptWithSchedule(schedule, counter, block);
-    Increment(counter);
-    const std::uint32_t take = n - done < 16 ? n - done : 16;
-    std::memcpy(out + done, block, take);
-    done += take;
-  }
-  WipeRecord(schedule);
-  SecureWipe(block, sizeof block);
-  SecureWipe(counter, sizeof counter);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-#define VELT_RANDOM_AES_TARGET __attribute__((target("aes,sse2")))
-
-// One step of the 256-bit key expansion: the previous key of the same parity
-// with its running XOR, and the word the assist instruction made, spread.
-VELT_RANDOM_AES_TARGET inline __m128i NextKey256(__m128i key, __m128i assist) noexcept {
-  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
-  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
-  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
-  return _mm_xor_si128(key, assist);
-}
-
-// Round key 2i from SubWord(RotWord(w)) ^ rcon of the odd key before it.
-#define VELT_EVEN_KEY(i, rcon) \
-  rk[i] = NextKey256(rk[(i)-2], _mm_shuffle_epi32(_mm_aeskeygenassist_si128(rk[(i)-1], rcon), 0xFF))
-// Round key 2i + 1 from SubWord(w) of the even key before it.
-#define VELT_ODD_KEY(i) \
-  rk[i] = NextKey256(rk[(i)-2], _mm_shuffle_epi32(_mm_aeskeygenassist_si128(rk[(i)-1], 0), 0xAA))
-
-// The same stream through the processor's AES instructions: the same FIPS 197
-// expansion of the 256-bit key into fifteen round keys, the same counter.
-VELT_RANDOM_AES_TARGET void CounterStreamHardware(const std::uint8_t key[32], std::uint32_t n,
-                                                  std::uint8_t* out) noexcept {
-  __m128i rk[15];
-  rk[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
-  rk[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
-  VELT_EVEN_KEY(2, 0x01);
-  VELT_ODD_KEY(3);
-  VELT_EVEN_KEY(4, 0x02);
-  VELT_ODD_KEY(5);
-  VELT_EVEN_KEY(6, 0x04);
-  VELT_ODD_KEY(7);
-  VELT_EVEN_KEY(8, 0x08);
-  VELT_ODD_KEY(9);
-  VELT_EVEN_KEY(10, 0x10);
-  VELT_ODD_KEY(11);
-  VELT_EVEN_KEY(12, 0x20);
-  VELT_ODD_KEY(13);
-  VELT_EVEN_KEY(14, 0x40);
-  std::uint8_t counter[16] = {};
-  Increment(counter);
-  std::uint8_t block[16];
-  for (std::uint32_t done = 0; done < n;) {
-    __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)), rk[0]);
-    for (int r = 1; r < 14; ++r) x = _mm_aesenc_si128(x, rk[r]);
-    x = _mm_aesenclast_si128(x, rk[14]);
-    Increment(counter);
-    const std::uint32_t take = n - done < 16 ? n - done : 16;
-    if (take == 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), x);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(block), x);
-      std::memcpy(out + done, block, take);
-    }
-    done += take;
-  }
-  SecureWipe(rk, sizeof rk);
-  SecureWipe(block, sizeof block);
-  SecureWipe(counter, sizeof counter);
-}
-
-#undef VELT_ODD_KEY
-#undef VELT_EVEN_KEY
-#undef VELT_RANDOM_AES_TARGET
-#endif
-
-void CounterStream(const std::uint8_t key[32], std::uint32_t n, std::uint8_t* out,
-                   AESPath path) noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  if (path == AESPath::kHardware || (path == AESPath::kAuto && AESHardwareAvailable())) {
-    CounterStreamHardware(key, n, out);
-    return;
-  }
-#endif
-  CounterStreamTables(key, n, out);
 }
 
 }  // namespace
@@ -205,7 +78,7 @@ CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time
   std::uint8_t key[32];
   for (int i = 0; i < 8; ++i) StoreBE32(key + 4 * i, state.chaining[i]);
 
-  CounterStream(key, n, out, path);
+  AES256CounterBlocks(key, n, out, path);
 
   SecureWipe(message, 64 * blocks);
   WipeRecord(state);

@@ -7,6 +7,7 @@ namespace velt {
 namespace {
 
 using Limb = std::uint64_t;
+#if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr Limb Low(Wide w) noexcept {
@@ -15,6 +16,39 @@ constexpr Limb Low(Wide w) noexcept {
 constexpr Limb High(Wide w) noexcept {
   return static_cast<Limb>(w >> 64);
 }
+#else
+// Targets without a 128-bit integer (32-bit x86): the same arithmetic on a
+// pair of limbs. Only the forms the rounds use: a limb widened, plus or minus
+// a limb, and a widened limb times a limb.
+struct Wide {
+  Limb lo = 0, hi = 0;
+  constexpr Wide() noexcept = default;
+  constexpr explicit Wide(Limb x) noexcept : lo(x) {}
+  constexpr Wide(Limb low, Limb high) noexcept : lo(low), hi(high) {}
+  constexpr explicit operator Limb() const noexcept { return lo; }
+};
+constexpr Wide operator+(Wide a, Limb b) noexcept {
+  const Limb lo = a.lo + b;
+  return Wide(lo, a.hi + (lo < b ? 1 : 0));
+}
+constexpr Wide operator-(Wide a, Limb b) noexcept {
+  return Wide(a.lo - b, a.hi - (a.lo < b ? 1 : 0));
+}
+// a.hi is zero here: a 64 x 64-bit product from four 32 x 32-bit ones.
+constexpr Wide operator*(Wide a, Limb b) noexcept {
+  const Limb a0 = a.lo & 0xFFFFFFFFu, a1 = a.lo >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  const Limb p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const Limb middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  return Wide((middle << 32) | (p00 & 0xFFFFFFFFu),
+              p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32));
+}
+constexpr Limb Low(Wide w) noexcept {
+  return w.lo;
+}
+constexpr Limb High(Wide w) noexcept {
+  return w.hi;
+}
+#endif
 
 // Everything one test needs, on the stack and wiped once at the end: the
 // candidate is a secret prime whenever it passes.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "interface/hex.h"
-#include "interface/text.h"
+#include "text/hex.h"
+#include "text/text.h"
 #include "random/random_bytes.h"
 #include "rsa/miller_rabin.h"
 #include "support/memory.h"
@@ -51,7 +51,9 @@ constexpr PrimeRuns MakePrimeRuns() {
 }
 
 constexpr PrimeRuns kPrimeRuns = MakePrimeRuns();
-static_assert(kPrimeRuns.count < kSmallPrimeCount / 4);
+// 60-bit digits hold runs of several primes each; 28-bit digits (32-bit
+// targets) two or more.
+static_assert(kPrimeRuns.count < kSmallPrimeCount / (MP_DIGIT_BIT >= 60 ? 4 : 2));
 
 }  // namespace
 

@@ -1,8 +1,7 @@
 #include "rsa/rsa_key.h"
 
-#include "interface/export.h"
-#include "interface/hex.h"
-#include "interface/text.h"
+#include "text/hex.h"
+#include "text/text.h"
 #include "rsa/prime.h"
 #include "support/memory.h"
 
@@ -94,7 +93,3 @@ CryptStatus RSAMakeKey(std::int32_t index, RandomSource source, char* modulus,
 }
 
 }  // namespace velt
-
-VELT_EXPORT CryptStatus RSAMakeKey(std::int32_t index, char* modulus, char* private_exponent) {
-  return velt::RSAMakeKey(index, velt::SystemRandom, modulus, private_exponent);
-}

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "interface/export.h"
-#include "interface/hex.h"
-#include "interface/text.h"
+#include "text/hex.h"
+#include "text/text.h"
 #include "random/random_bytes.h"
 #include "rsa/bigint.h"
 #include "rsa/oaep.h"
@@ -188,12 +187,3 @@ CryptStatus RSADecryptText(const char* ciphertext, const char* modulus_text,
 }
 
 }  // namespace velt
-
-VELT_EXPORT CryptStatus RSAEncrypt(const char* plaintext, const char* modulus, char* output) {
-  return velt::RSAEncryptText(plaintext, modulus, velt::SystemRandom, output);
-}
-
-VELT_EXPORT CryptStatus RSADecrypt(const char* ciphertext, const char* modulus,
-                                   const char* private_exponent, char* output) {
-  return velt::RSADecryptText(ciphertext, modulus, private_exponent, output);
-}

@@ -60,6 +60,9 @@ class WipedBuffer {
   std::size_t size_ = 0;
 };
 
+// Working memory of a call up to this many bytes stays on the stack.
+inline constexpr std::size_t kStackBytes = 4096;
+
 // A working buffer for one call that stays on the stack when `size` fits in
 // N bytes, and otherwise takes its memory from the seam. Small texts thus cost
 // no heap traffic; either way the bytes are wiped when it goes out of scope.

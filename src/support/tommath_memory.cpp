@@ -1,6 +1,6 @@
 // LibTomMath's allocator, when the build links the copy of LibTomMath whose
 // malloc, calloc, realloc and free are renamed to these (see
-// cmake/FindLibTomMath.cmake). Every digit array then lives in working
+// cmake/LibTomMathSeam.cmake). Every digit array then lives in working
 // memory: wiped when it is released, and wiped when realloc moves it, so
 // that no big integer leaves its value behind in freed memory, LibTomMath's
 // temporaries included. Unused (and harmless) when the build links the

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "support/alloc_sweep.h"
-#include "support/test_util.h"
+#include "helpers/alloc_sweep.h"
+#include "helpers/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

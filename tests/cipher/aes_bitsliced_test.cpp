@@ -1,14 +1,16 @@
 // The bitsliced AES against OpenSSL on random keys and blocks: every batch
 // length and key period, blocks at strides, AES-256 and the random
-// generator's counter stream.
+// generator's counter stream (on every AES path).
 #include <gtest/gtest.h>
 #include <openssl/aes.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "cipher/aes.h"
 #include "cipher/aes_bitsliced.h"
-#include "support/test_util.h"
+#include "helpers/paths.h"
+#include "helpers/test_util.h"
 
 namespace velt {
 namespace {
@@ -95,11 +97,11 @@ TEST(AESBitslicedOracle, Aes256MatchesOpenSSL) {
   }
 }
 
-TEST(AESBitslicedOracle, CounterStreamMatchesOpenSSL) {
+TEST(AES256Counter, EveryPathMatchesOpenSSL) {
   // Counter blocks from 1, little-endian; 4,200 bytes carry into the second
   // counter byte. Exactly n bytes are written.
   auto rng = velt_test::MakeRng(25);
-  for (const std::uint32_t n : {1u, 15u, 16u, 17u, 127u, 128u, 129u, 512u, 4200u}) {
+  for (const std::size_t n : {1u, 15u, 16u, 17u, 63u, 127u, 128u, 129u, 512u, 4200u}) {
     std::vector<std::uint8_t> key(32);
     Fill(key, rng);
     std::vector<std::uint8_t> expected;
@@ -111,10 +113,12 @@ TEST(AESBitslicedOracle, CounterStreamMatchesOpenSSL) {
       }
     }
     expected.resize(n);
-    std::vector<std::uint8_t> out(n + 16, 0xA5);
-    AESBitslicedCounter256(key.data(), n, out.data());
-    EXPECT_EQ(ToHex(out.data(), n), ToHex(expected.data(), n)) << n;
-    for (std::size_t i = n; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << n;
+    velt_test::ForEachPath<AESPath>([&](AESPath path) {
+      std::vector<std::uint8_t> out(n + 16, 0xA5);
+      AES256CounterBlocks(key.data(), n, out.data(), path);
+      EXPECT_EQ(ToHex(out.data(), n), ToHex(expected.data(), n)) << n;
+      for (std::size_t i = n; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << n;
+    });
   }
 }
 

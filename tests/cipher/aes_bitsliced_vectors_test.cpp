@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cipher/aes_bitsliced.h"
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 
 namespace velt {
 namespace {

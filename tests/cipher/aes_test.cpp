@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "cipher/aes.h"
-#include "support/test_util.h"
+#include "helpers/paths.h"
+#include "helpers/reference.h"
+#include "helpers/test_util.h"
 
 namespace velt {
 namespace {
@@ -79,18 +81,12 @@ TEST(AESBlock, MatchesOpenSSLAndRoundTrips) {
 
 // ---- many blocks under one key: the table code and the AES instructions ----
 
-std::vector<AESPath> Paths() {
-  std::vector<AESPath> paths = {AESPath::kTables};
-  if (AESHardwareAvailable()) paths.push_back(AESPath::kHardware);
-  return paths;
-}
-
 TEST(AESBlocks, EveryPathMeetsFips197) {
   // FIPS 197, Appendix C.1, run as ten copies of the block (past the eight
   // that the hardware path keeps in flight).
   const auto key = FromHex("000102030405060708090A0B0C0D0E0F");
   const auto plain = FromHex("00112233445566778899AABBCCDDEEFF");
-  for (const AESPath path : Paths()) {
+  velt_test::ForEachPath<AESPath>([&](AESPath path) {
     std::vector<std::uint8_t> data;
     for (int k = 0; k < 10; ++k) data.insert(data.end(), plain.begin(), plain.end());
     AESEncryptBlocks(key.data(), data.data(), 16, data.data(), 16, 10, path);
@@ -100,12 +96,12 @@ TEST(AESBlocks, EveryPathMeetsFips197) {
     AESDecryptBlocks(key.data(), data.data(), 16, data.data(), 16, 10, path);
     for (int k = 0; k < 10; ++k)
       EXPECT_EQ(ToHex(data.data() + 16 * k, 16), ToHex(plain.data(), 16));
-  }
+  });
 }
 
 TEST(AESBlocks, EveryPathMatchesTheOneBlockTableCode) {
   auto rng = velt_test::MakeRng(4);
-  for (const AESPath path : Paths()) {
+  velt_test::ForEachPath<AESPath>([&](AESPath path) {
     for (std::size_t count : {1u, 7u, 8u, 9u, 17u, 40u}) {
       for (std::size_t stride : {16u, 48u}) {
         std::uint8_t key[16];
@@ -124,7 +120,7 @@ TEST(AESBlocks, EveryPathMatchesTheOneBlockTableCode) {
         }
       }
     }
-  }
+  });
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/alloc_sweep.h"
-#include "support/test_util.h"
+#include "helpers/alloc_sweep.h"
+#include "helpers/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

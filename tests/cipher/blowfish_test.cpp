@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "support/test_util.h"
+#include "helpers/reference.h"
+#include "helpers/test_util.h"
 
 namespace velt {
 namespace {

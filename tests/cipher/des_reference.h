@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "cipher/des_tables.h"
-#include "interface/hex.h"
 #include "support/wipe.h"
+#include "text/hex.h"
 
 namespace velt::des_reference {
 

@@ -10,7 +10,8 @@
 
 #include "cipher/des.h"
 #include "cipher/des_reference.h"
-#include "support/test_util.h"
+#include "helpers/reference.h"
+#include "helpers/test_util.h"
 
 namespace velt {
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "cipher/aes.h"
-#include "cipher/aes_text.h"
 #include "cipher/blowfish.h"
-#include "cipher/blowfish_text.h"
 #include "cipher/des_reference.h"
-#include "cipher/des_text.h"
-#include "interface/block_text.h"
-#include "support/test_util.h"
+#include "helpers/paths.h"
+#include "helpers/reference.h"
+#include "helpers/test_util.h"
+#include "text/block_text.h"
+#include "text/cipher_text.h"
 
 namespace velt {
 namespace {
@@ -82,12 +82,12 @@ std::string ReferenceBlowFish(const std::string& text, const std::string& key) {
   return hex;
 }
 
-using TextFunction = CryptStatus (*)(const char*, const char*, char*);
+using TextFunction = CryptStatus (*)(Text, Text, char*);
 
 std::string Call(TextFunction f, const std::string& in, const std::string& key,
                  std::size_t capacity) {
   std::vector<char> out(capacity + 1, '\x5A');
-  EXPECT_EQ(f(in.c_str(), key.c_str(), out.data()), STATUS_OK);
+  EXPECT_EQ(f(TextOf(in.c_str()), TextOf(key.c_str()), out.data()), STATUS_OK);
   return std::string(out.data());
 }
 
@@ -130,21 +130,21 @@ TEST(KeyRuns, EveryBlockOnceAndEveryRunUnderOneKey) {
 
 TEST(SharedSchedules, AESTextMatchesAFreshSchedulePerBlockOnEveryPath) {
   auto rng = velt_test::MakeRng(61);
-  std::vector<AESPath> paths = {AESPath::kTables};
-  if (AESHardwareAvailable()) paths.push_back(AESPath::kHardware);
   for (std::size_t n : kTextLengths) {
     for (std::size_t k : kKeyLengths) {
       const std::string text = velt_test::RandomText(rng, n);
       const std::string key = velt_test::RandomText(rng, k);
       const std::string expected = ReferenceAES(text, key);
-      for (const AESPath path : paths) {
+      velt_test::ForEachPath<AESPath>([&](AESPath path) {
         std::vector<char> out(expected.size() + 2, '\x5A');
-        ASSERT_EQ(AESEncryptText(text.c_str(), key.c_str(), out.data(), path), STATUS_OK);
+        ASSERT_EQ(AESEncryptText(TextOf(text.c_str()), TextOf(key.c_str()), out.data(), path),
+                  STATUS_OK);
         ASSERT_EQ(std::string(out.data()), expected) << n << " " << k;
         std::vector<char> back(expected.size() / 2 + 2, '\x5A');
-        ASSERT_EQ(AESDecryptText(expected.c_str(), key.c_str(), back.data(), path), STATUS_OK);
+        ASSERT_EQ(AESDecryptText(TextOf(expected.c_str()), TextOf(key.c_str()), back.data(), path),
+                  STATUS_OK);
         ASSERT_EQ(std::string(back.data()), text) << n << " " << k;
-      }
+      });
     }
   }
 }
@@ -172,7 +172,8 @@ TEST(SharedSchedules, BlowFishTextMatchesAFreshSchedulePerBlock) {
       ASSERT_EQ(Call(BlowFishEncryptText, text, key, expected.size()), expected) << n << " " << k;
       // Decryption writes every byte, the padding included.
       std::vector<char> out(expected.size() / 2 + 1, '\x5A');
-      ASSERT_EQ(BlowFishDecryptText(expected.c_str(), key.c_str(), out.data()), STATUS_OK);
+      ASSERT_EQ(BlowFishDecryptText(TextOf(expected.c_str()), TextOf(key.c_str()), out.data()),
+                STATUS_OK);
       ASSERT_EQ(ToHex(out.data(), out.size() - 1).substr(0, 2 * n), ToHex(text)) << n << " " << k;
       ASSERT_EQ(out.back(), '\0');
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cipher/aes.h"
 #include "cipher/aes_bitsliced.h"
 
 namespace {
@@ -50,6 +51,10 @@ int main() {
   velt::AESBitslicedEncrypt256(key256, data, out, kBlocks);
   velt::AESBitslicedDecrypt256(key256, out, back, kBlocks);
   velt::AESBitslicedCounter256(key256, 16 * kBlocks - 3, out);
+  // The same code as the library's portable path, through its dispatch.
+  velt::AESEncryptBlocks(keys, data, 16, out, 16, kBlocks, velt::AESPath::kPortable);
+  velt::AESDecryptBlocks(keys, out, 16, back, 16, kBlocks, velt::AESPath::kPortable);
+  velt::AES256CounterBlocks(key256, 16 * kBlocks - 3, out, velt::AESPath::kPortable);
 
   Public(back, sizeof back);
   Public(data, sizeof data);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/alloc_sweep.h"
+#include "helpers/alloc_sweep.h"
 #include "velt_crypt.h"
 
 namespace {

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 #include "velt_crypt.h"
 
 namespace {
@@ -46,11 +47,16 @@ TEST(MD5, RfcTestSuite) {
   for (const auto& [text, digest] : suite) EXPECT_EQ(Digest(text), Upper(digest)) << text;
 }
 
-// Every length 0-1000 (so every padding boundary: 55/56, 63/64, 119/120, ...)
+// Every length 0-1000 and a few long ones (so every padding boundary: 55/56, 63/64, 119/120, ...)
 // of random bytes 0x01-0xFF against OpenSSL.
 TEST(MD5, MatchesOpenSsl) {
   auto rng = MakeRng(5);
-  for (std::size_t length = 0; length <= 1000; ++length) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 1000; ++length) lengths.push_back(length);
+  // Texts longer than two of the working chunks the text passes through (1,024
+  // bytes each), ending inside a chunk and one byte past it.
+  for (std::size_t length : {2049u, 3000u, 4097u, 65537u}) lengths.push_back(length);
+  for (const std::size_t length : lengths) {
     const std::string text = RandomText(rng, length);
     unsigned char expected[MD5_DIGEST_LENGTH];
     MD5(reinterpret_cast<const unsigned char*>(text.data()), text.size(), expected);

@@ -3,8 +3,9 @@
 #include <openssl/sha.h>
 
 #include <string>
+#include <vector>
 
-#include "support/test_util.h"
+#include "helpers/test_util.h"
 #include "velt_crypt.h"
 
 namespace {
@@ -49,11 +50,16 @@ TEST(SHA512, PublishedExamples) {
   }
 }
 
-// Every length 0-1000 (so every padding boundary: 111/112, 127/128, 239/240,
+// Every length 0-1000 and a few long ones (so every padding boundary: 111/112, 127/128, 239/240,
 // ...) of random bytes 0x01-0xFF against OpenSSL.
 TEST(SHA512, MatchesOpenSsl) {
   auto rng = MakeRng(512);
-  for (std::size_t length = 0; length <= 1000; ++length) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 1000; ++length) lengths.push_back(length);
+  // Texts longer than two of the working chunks the text passes through (2,048
+  // bytes each), ending inside a chunk and one byte past it.
+  for (std::size_t length : {2049u, 3000u, 4097u, 65537u}) lengths.push_back(length);
+  for (const std::size_t length : lengths) {
     const std::string text = RandomText(rng, length);
     unsigned char expected[SHA512_DIGEST_LENGTH];
     SHA512(reinterpret_cast<const unsigned char*>(text.data()), text.size(), expected);

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "digest/sha512.h"
+#include "helpers/paths.h"
+#include "helpers/reference.h"
+#include "helpers/test_util.h"
 #include "support/endian.h"
-#include "support/test_util.h"
 
 namespace velt {
 namespace {
-
-constexpr SHA512Path kPaths[] = {SHA512Path::kPortable, SHA512Path::kBmi2, SHA512Path::kVector};
 
 // The digest of `message` with every block compressed on `path`: the padding
 // is laid out here, so that the path sees the padding blocks as well.
@@ -26,8 +26,8 @@ std::vector<std::uint8_t> DigestOn(SHA512Path path, const std::vector<std::uint8
   padded[length] = 0x80;
   StoreBE64(padded.data() + padded.size() - 8, std::uint64_t{length} * 8);
   SHA512State state;
-  SHA512Start(state);
-  SHA512CompressWith(path, state.words, padded.data(), blocks);
+  SHA512Init(state);
+  SHA512Compress(state, padded.data(), blocks, path);
   std::vector<std::uint8_t> digest(kSHA512DigestSize);
   for (int w = 0; w < 8; ++w) StoreBE64(digest.data() + 8 * w, state.words[w]);
   return digest;
@@ -35,14 +35,12 @@ std::vector<std::uint8_t> DigestOn(SHA512Path path, const std::vector<std::uint8
 
 TEST(SHA512Paths, EveryPathGivesOpenSSLsDigest) {
   auto rng = velt_test::MakeRng(90);
-  int paths_run = 0;
-  for (const SHA512Path path : kPaths) {
-    if (!SHA512PathAvailable(path)) continue;
-    ++paths_run;
+  const int paths_run = velt_test::ForEachPath<SHA512Path>([&](SHA512Path path) {
     // Lengths on both sides of the one/two padding-block split (111/112) and
     // of whole blocks, up to a run long enough to go through several blocks.
-    for (std::size_t length : {0u, 1u, 111u, 112u, 127u, 128u, 129u, 239u, 240u, 255u, 256u, 257u,
-                               1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 5000u}) {
+    for (std::size_t length :
+         {0u,   1u,   111u, 112u, 127u,  128u,  129u,  239u,  240u,  255u,  256u,
+          257u, 383u, 384u, 385u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 5000u}) {
       for (int i = 0; i < 4; ++i) {
         std::vector<std::uint8_t> message(length);
         for (auto& byte : message) byte = static_cast<std::uint8_t>(rng());
@@ -50,10 +48,10 @@ TEST(SHA512Paths, EveryPathGivesOpenSSLsDigest) {
         SHA512(message.data(), length, expected);
         ASSERT_EQ(velt_test::ToHex(DigestOn(path, message).data(), 64),
                   velt_test::ToHex(expected, 64))
-            << "path " << static_cast<int>(path) << ", length " << length;
+            << "length " << length;
       }
     }
-  }
+  });
   EXPECT_GE(paths_run, 1);
 }
 
@@ -67,11 +65,8 @@ TEST(SHA512Paths, PathsAgreeOnRandomMessages) {
     std::vector<std::uint8_t> message(length);
     for (auto& byte : message) byte = static_cast<std::uint8_t>(rng());
     const auto reference = DigestOn(SHA512Path::kPortable, message);
-    for (const SHA512Path path : kPaths) {
-      if (!SHA512PathAvailable(path)) continue;
-      ASSERT_EQ(DigestOn(path, message), reference)
-          << "path " << static_cast<int>(path) << ", length " << length;
-    }
+    velt_test::ForEachPath<SHA512Path>(
+        [&](SHA512Path path) { ASSERT_EQ(DigestOn(path, message), reference) << length; });
     // And the path chosen at run time, through the digest the text interface uses.
     std::vector<std::uint8_t> chosen(kSHA512DigestSize);
     SHA512Digest(message.data(), length, chosen.data());

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "encoding/base64.h"
-#include "support/test_util.h"
+#include "helpers/paths.h"
+#include "helpers/test_util.h"
+#include "text/text.h"
 
 namespace velt {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-const Base64Path kPaths[] = {Base64Path::kAuto, Base64Path::kPortable};
 
 std::size_t RandomLength(std::mt19937_64& rng, int i) {
   // Mostly around the 12- and 16-character steps, some past the stack's share.
@@ -29,11 +29,11 @@ TEST(Base64Paths, EncodeMatchesOpenSSL) {
     std::vector<unsigned char> expected(text.size() * 4 / 3 + 8);
     EVP_EncodeBlock(expected.data(), reinterpret_cast<const unsigned char*>(text.data()),
                     static_cast<int>(text.size()));
-    for (const auto path : kPaths) {
+    velt_test::ForEachPath<Base64Path>([&](Base64Path path) {
       std::vector<char> out(expected.size() + 1, '\x5A');
-      ASSERT_EQ(Base64EncodeText(text.c_str(), out.data(), path), STATUS_OK);
+      ASSERT_EQ(Base64EncodeText(TextOf(text.c_str()), out.data(), path), STATUS_OK);
       ASSERT_STREQ(out.data(), reinterpret_cast<const char*>(expected.data())) << i;
-    }
+    });
   }
 }
 
@@ -51,25 +51,25 @@ TEST(Base64Paths, DecodeMatchesOpenSSLAndFindsEveryFault) {
                         static_cast<int>(text.size()));
     ASSERT_GT(n, 0);
     const std::size_t bytes = static_cast<std::size_t>(n - pads);
-    for (const auto path : kPaths) {
+    velt_test::ForEachPath<Base64Path>([&](Base64Path path) {
       std::vector<char> out(bytes + 1, '\x5A');
-      ASSERT_EQ(Base64DecodeText(text.c_str(), out.data(), path), STATUS_OK) << i;
+      ASSERT_EQ(Base64DecodeText(TextOf(text.c_str()), out.data(), path), STATUS_OK) << i;
       ASSERT_EQ(std::string(out.data(), bytes),
                 std::string(reinterpret_cast<const char*>(expected.data()), bytes))
           << i;
       ASSERT_EQ(out[bytes], '\0');
-    }
+    });
     // One character outside the alphabet anywhere but the last two places.
     std::string bad = text;
     const std::size_t at = velt_test::RandomLength(rng, 0, text.size() - 3);
     const char outside[] = {'-', '_', ' ', '\n', '=', '\x80', '\xFF', '.', ':', '@', '[', '`', '{'};
     bad[at] = outside[rng() % sizeof outside];
-    for (const auto path : kPaths) {
+    velt_test::ForEachPath<Base64Path>([&](Base64Path path) {
       std::vector<char> out(bytes + 1, '\x5A');
-      ASSERT_EQ(Base64DecodeText(bad.c_str(), out.data(), path), STATUS_BAD_CHARACTER)
+      ASSERT_EQ(Base64DecodeText(TextOf(bad.c_str()), out.data(), path), STATUS_BAD_CHARACTER)
           << i << " at " << at;
       ASSERT_EQ(out, std::vector<char>(bytes + 1, '\x5A'));
-    }
+    });
   }
 }
 

@@ -98,8 +98,10 @@ def check_pascal(code, work, name):
     source.write_text("program snippet;\n{$MODE DELPHI}{$H+}\nuses VeltCrypt;\n" +
                       "\n".join(declarations) + "\nvar " + ", ".join(assigned) +
                       ": RawByteString;\nbegin\n" + "\n".join(body) + "\nend.\n")
+    # Compiled without linking: fpc leaves its link script and resource file in the
+    # working folder, so run it in the scratch folder, not the source tree.
     return run(["fpc", "-Cn", "-vewn", "-Sew", f"-FU{work}", f"-Fu{SOURCE / 'bindings' / 'pascal'}",
-                source])
+                source], cwd=work)
 
 
 def check_python(code, work):

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_util.h"
+#include "helpers/paths.h"
+#include "helpers/test_util.h"
 
 namespace {
 
@@ -58,14 +59,12 @@ std::string Reference(const std::string& seed, std::uint32_t n, const UtcTime& t
 
 TEST(RandomBytes, KnownAnswer) {
   EXPECT_EQ(Draw("abc", 20, kJuly2008), "857F4D1E81A8BBA01FFB72FC470A27D523F5FD30");
-  EXPECT_EQ(Draw("abc", 20, kJuly2008, velt::AESPath::kTables),
+  EXPECT_EQ(Draw("abc", 20, kJuly2008, velt::AESPath::kPortable),
             "857F4D1E81A8BBA01FFB72FC470A27D523F5FD30");
 }
 
 // Both cipher paths: the table code, and the AES instructions where present.
 TEST(RandomBytes, MatchesTheConstructionComputedWithOpenSSL) {
-  std::vector<velt::AESPath> paths = {velt::AESPath::kTables};
-  if (velt::AESHardwareAvailable()) paths.push_back(velt::AESPath::kHardware);
   auto rng = MakeRng(51);
   for (int round = 0; round < 300; ++round) {
     const std::string seed = RandomText(rng, velt_test::RandomLength(rng, 0, 300));
@@ -78,10 +77,8 @@ TEST(RandomBytes, MatchesTheConstructionComputedWithOpenSSL) {
                        static_cast<std::uint32_t>(velt_test::RandomLength(rng, 0, 60)),
                        static_cast<std::uint32_t>(velt_test::RandomLength(rng, 0, 999))};
     const std::string expected = Reference(seed, n, time);
-    for (const auto path : paths) {
-      ASSERT_EQ(Draw(seed, n, time, path), expected)
-          << "round " << round << ", path " << static_cast<int>(path);
-    }
+    velt_test::ForEachPath<velt::AESPath>(
+        [&](velt::AESPath path) { ASSERT_EQ(Draw(seed, n, time, path), expected) << round; });
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/alloc_hook.h"
+#include "helpers/alloc_hook.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/test_util.h"
 #include "robustness/rsa_fixture_keys.h"
-#include "support/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

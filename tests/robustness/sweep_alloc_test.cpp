@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "helpers/alloc_hook.h"
+#include "helpers/test_util.h"
 #include "robustness/rsa_fixture_keys.h"
-#include "support/alloc_hook.h"
-#include "support/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "helpers/test_util.h"
 #include "rsa/bigint.h"
-#include "support/test_util.h"
 
 namespace velt {
 namespace {

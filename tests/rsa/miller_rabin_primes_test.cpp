@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "helpers/test_util.h"
 #include "rsa/bn_bridge.h"
 #include "rsa/miller_rabin_compare.h"
 #include "rsa/prime.h"
-#include "support/test_util.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "helpers/test_util.h"
 #include "rsa/bigint.h"
 #include "rsa/miller_rabin_compare.h"
-#include "support/test_util.h"
 
 namespace {
 

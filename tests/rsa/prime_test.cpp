@@ -6,8 +6,8 @@
 
 #include <atomic>
 
+#include "helpers/test_util.h"
 #include "rsa/bn_bridge.h"
-#include "support/test_util.h"
 
 namespace {
 

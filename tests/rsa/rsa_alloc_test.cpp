@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/alloc_hook.h"
+#include "helpers/alloc_hook.h"
 #include "velt_crypt.h"
 
 namespace {

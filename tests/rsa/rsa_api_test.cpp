@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/test_util.h"
 #include "rsa/rsa_oracle.h"
-#include "support/test_util.h"
 #include "velt_crypt.h"
 
 namespace {

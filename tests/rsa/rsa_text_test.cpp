@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "helpers/test_util.h"
 #include "rsa/rsa_key.h"
-#include "support/test_util.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "helpers/test_util.h"
 #include "rsa/bigint.h"
 #include "rsa/prime.h"
-#include "support/test_util.h"
 
 namespace velt {
 namespace {

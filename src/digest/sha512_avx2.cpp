@@ -1,0 +1,44 @@
+// SHA-512's AVX2 path: two blocks at a time (sha512_two_blocks.inc), the
+// schedule's rotations made of shifts. Only the functions of this file are
+// compiled for those instruction sets (VELT_TARGET), and they run only where
+// Available(SHA512Path::kAvx2).
+#include "digest/sha512.h"
+#include "digest/sha512_rounds.h"
+
+#if VELT_X86
+
+#include <immintrin.h>
+
+namespace velt {
+
+using namespace sha512;
+
+#define SHA512_TWO_BLOCKS_TARGET VELT_TARGET("avx2,avx,bmi,bmi2")
+#define SHA512_TWO_BLOCKS_NAME SHA512CompressAvx2
+
+namespace {
+
+SHA512_TWO_BLOCKS_TARGET inline __m256i Sigma0x4(__m256i x) noexcept {
+  return _mm256_xor_si256(
+      _mm256_xor_si256(_mm256_xor_si256(_mm256_srli_epi64(x, 1), _mm256_slli_epi64(x, 63)),
+                       _mm256_xor_si256(_mm256_srli_epi64(x, 8), _mm256_slli_epi64(x, 56))),
+      _mm256_srli_epi64(x, 7));
+}
+
+SHA512_TWO_BLOCKS_TARGET inline __m256i Sigma1x4(__m256i x) noexcept {
+  return _mm256_xor_si256(
+      _mm256_xor_si256(_mm256_xor_si256(_mm256_srli_epi64(x, 19), _mm256_slli_epi64(x, 45)),
+                       _mm256_xor_si256(_mm256_srli_epi64(x, 61), _mm256_slli_epi64(x, 3))),
+      _mm256_srli_epi64(x, 6));
+}
+
+}  // namespace
+
+#include "digest/sha512_two_blocks.inc"
+
+#undef SHA512_TWO_BLOCKS_NAME
+#undef SHA512_TWO_BLOCKS_TARGET
+
+}  // namespace velt
+
+#endif

@@ -1,0 +1,13 @@
+#include "text/digest_text.h"
+
+namespace velt {
+
+CryptStatus MD5EncryptText(Text text, char* output) noexcept {
+  return DigestText<MD5Hash>(text, output);
+}
+
+CryptStatus SHA512EncryptText(Text text, char* output) noexcept {
+  return DigestText<SHA512Hash>(text, output);
+}
+
+}  // namespace velt
