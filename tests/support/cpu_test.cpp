@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "cipher/aes.h"
 #include "digest/sha256.h"
 #include "digest/sha512.h"
@@ -65,6 +68,26 @@ TEST(CpuProbe, DecodesTheArm64Capabilities) {
 #if !VELT_ARM64
   EXPECT_EQ(DetectedCpuFeatures() & (kArmAes | kArmSha2 | kArmSha512), 0u);
 #endif
+}
+
+// A cross build's emulator run names the CPU it emulates (VELT_TEST_CPU), so
+// that a run meant for the ARMv8 paths fails when the probe does not find
+// just that CPU's instructions.
+TEST(CpuProbe, FindsTheInstructionsOfTheEmulatedCpu) {
+  const char* emulated = std::getenv("VELT_TEST_CPU");
+  if (emulated == nullptr) GTEST_SKIP() << "no emulated CPU named";
+  struct Case {
+    const char* name;
+    CpuFeatures arm;
+  };
+  const Case cases[] = {{"max", kArmAes | kArmSha2 | kArmSha512},
+                        {"cortex-a72", kArmAes | kArmSha2}};
+  for (const Case& c : cases) {
+    if (std::string(emulated) != c.name) continue;
+    EXPECT_EQ(DetectedCpuFeatures() & (kArmAes | kArmSha2 | kArmSha512), c.arm) << c.name;
+    return;
+  }
+  FAIL() << "no expectations for the CPU " << emulated;
 }
 
 TEST(CpuProbe, IsReadOnceAndRunsEveryChosenPath) {
