@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "support/cpu.h"
+#include "support/wipe.h"
 
 namespace velt {
 
@@ -69,6 +71,32 @@ inline void AESIncrementCounter(std::uint8_t counter[16]) noexcept {
   for (int i = 0; i < 16; ++i) {
     if (++counter[i] != 0) break;
   }
+}
+
+// The counter stream of a path that enciphers `Lanes` blocks at a time: the
+// counter blocks from 1 staged `Lanes` at a time, encipher(staged, batch)
+// turning them into the stream in place, exactly `n` bytes written. The
+// staged blocks and the counter are wiped.
+template <std::size_t Lanes, typename Encipher>
+void AESCounterStream(std::size_t n, std::uint8_t* out, Encipher&& encipher) noexcept {
+  std::uint8_t counter[16] = {};
+  AESIncrementCounter(counter);
+  std::uint8_t staged[16 * Lanes];
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t left = n - done;
+    const std::size_t blocks = left / 16 + (left % 16 != 0 ? 1 : 0);
+    const std::size_t batch = blocks < Lanes ? blocks : Lanes;
+    for (std::size_t j = 0; j < batch; ++j) {
+      std::memcpy(staged + 16 * j, counter, 16);
+      AESIncrementCounter(counter);
+    }
+    encipher(staged, batch);
+    const std::size_t take = left < 16 * batch ? left : 16 * batch;
+    std::memcpy(out + done, staged, take);
+    done += take;
+  }
+  SecureWipe(staged, sizeof staged);
+  SecureWipe(counter, sizeof counter);
 }
 
 }  // namespace velt

@@ -122,25 +122,10 @@ VELT_ARMV8_AES void AESArmv8256CounterBlocks(const std::uint8_t key[32], std::si
                                              std::uint8_t* out) noexcept {
   uint8x16_t rk[15];
   Expand(key, 8, 14, rk);
-  std::uint8_t counter[16] = {};
-  AESIncrementCounter(counter);
-  std::uint8_t staged[16 * kLanes];
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t left = n - done;
-    const std::size_t blocks = left / 16 + (left % 16 != 0 ? 1 : 0);
-    const std::size_t batch = blocks < kLanes ? blocks : kLanes;
-    for (std::size_t j = 0; j < batch; ++j) {
-      std::memcpy(staged + 16 * j, counter, 16);
-      AESIncrementCounter(counter);
-    }
+  AESCounterStream<kLanes>(n, out, [&](std::uint8_t* staged, std::size_t batch) {
     RunBlocks<true>(rk, 14, staged, 16, staged, 16, batch);
-    const std::size_t take = left < 16 * batch ? left : 16 * batch;
-    std::memcpy(out + done, staged, take);
-    done += take;
-  }
+  });
   SecureWipe(rk, sizeof rk);
-  SecureWipe(staged, sizeof staged);
-  SecureWipe(counter, sizeof counter);
 }
 
 }  // namespace velt

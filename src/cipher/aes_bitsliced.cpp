@@ -910,29 +910,14 @@ void AESBitslicedCounter256(const std::uint8_t key[32], std::size_t n, std::uint
   Schedule ks;
   Expand256(ks, key);
   LayOutKeys(ks, 14, true);
-  std::uint8_t counter[16] = {};
-  AESIncrementCounter(counter);
-  std::uint8_t staged[16 * kLanes];
   Word q[8];
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t left = n - done;
-    const std::size_t blocks = left / 16 + (left % 16 != 0 ? 1 : 0);
-    const std::size_t batch = blocks < kLanes ? blocks : kLanes;
-    for (std::size_t j = 0; j < batch; ++j) {
-      std::memcpy(staged + 16 * j, counter, 16);
-      AESIncrementCounter(counter);
-    }
+  AESCounterStream<kLanes>(n, out, [&](std::uint8_t* staged, std::size_t batch) {
     Load(q, batch, [&](std::size_t j) { return staged + 16 * j; });
     Cipher<true>(ks, 14, q);
     Store(q, batch, staged, 16);
-    const std::size_t take = left < 16 * batch ? left : 16 * batch;
-    std::memcpy(out + done, staged, take);
-    done += take;
-  }
+  });
   WipeRecord(ks);
   SecureWipe(q, sizeof q);
-  SecureWipe(staged, sizeof staged);
-  SecureWipe(counter, sizeof counter);
 }
 
 }  // namespace velt

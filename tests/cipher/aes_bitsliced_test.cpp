@@ -37,7 +37,7 @@ TEST(AESBitslicedOracle, Aes128MatchesOpenSSL) {
     // Keys of a text's blocks: `own` of their own, then `period` repeating.
     const std::size_t count = 1 + rng() % (4 * lanes);
     const std::size_t own = round % 2 == 0 ? 0 : rng() % (count + 1);
-    const std::size_t periods[] = {1, 8, count, 1 + rng() % count};
+    const std::size_t periods[] = {1, 8, count, static_cast<std::size_t>(1 + rng() % count)};
     const std::size_t period = periods[round % 4];
     std::vector<std::uint8_t> keys(16 * (own + period)), in(16 * count), out(16 * count),
         back(16 * count);
