@@ -26,6 +26,7 @@
 #include "cipher/aes_bitsliced.h"
 #include "helpers/aes_table_code.h"
 #include "text/block_text.h"
+#include "text/cipher_text.h"
 
 namespace {
 
@@ -78,14 +79,12 @@ void Tables(Work& w) {
   });
 }
 
-// The bitsliced code in one call: the blocks with keys of their own, then
-// the shared run, whose eight keys are expanded once.
+// The library's portable path as the text interface runs it: every block's
+// key in one bitsliced call (the blocks with keys of their own, then the
+// shared eight, expanded once), long key texts a chunk of keys at a time.
 template <bool Encrypt>
 void Bitsliced(Work& w) {
-  auto run = Encrypt ? velt::AESBitslicedEncrypt128 : velt::AESBitslicedDecrypt128;
-  const std::size_t own = w.runs.own;
-  const std::size_t period = std::max<std::size_t>(1, std::min(w.count - own, w.runs.period));
-  run(w.stretch.data(), own, period, w.data.data(), w.data.data(), w.count);
+  velt::AESPortableTextBlocks(w.data.data(), w.count, w.key.data(), w.key.size(), Encrypt);
 }
 
 template <bool Encrypt>

@@ -12,6 +12,7 @@
 
 #include "cipher/aes.h"
 #include "cipher/aes_bitsliced.h"
+#include "text/cipher_text.h"
 
 namespace {
 
@@ -55,6 +56,13 @@ int main() {
   velt::AESEncryptBlocks(keys, data, 16, out, 16, kBlocks, velt::AESPath::kPortable);
   velt::AESDecryptBlocks(keys, out, 16, back, 16, kBlocks, velt::AESPath::kPortable);
   velt::AES256CounterBlocks(key256, 16 * kBlocks - 3, out, velt::AESPath::kPortable);
+  // The text cipher's blocks: a short key text (one block of its own, then
+  // the repeating keys) and one as long as the text.
+  for (const std::size_t key_length : {std::size_t{20}, sizeof keys}) {
+    std::memcpy(out, data, sizeof data);
+    velt::AESPortableTextBlocks(out, kBlocks, keys, key_length, true);
+    velt::AESPortableTextBlocks(out, kBlocks, keys, key_length, false);
+  }
 
   Public(back, sizeof back);
   Public(data, sizeof data);
