@@ -45,11 +45,20 @@ if(NOT TARGET VeltCrypt::LibTomMath)
                           "the wiping seam: install binutils, ${seam_off}")
     endif()
 
+    # Targets whose C symbols carry a leading underscore (32-bit Windows) name
+    # the allocator _malloc and our functions _velt_mp_malloc.
+    execute_process(COMMAND ${VELT_NM} -u ${LIBTOMMATH_STATIC_LIBRARY}
+                    OUTPUT_VARIABLE original ERROR_QUIET)
+    set(p "")
+    if(original MATCHES "(^|[ \t\n])_malloc(\n|$)" AND NOT original MATCHES "(^|[ \t\n])malloc(\n|$)")
+      set(p "_")
+    endif()
     set(seamed ${CMAKE_BINARY_DIR}/libtommath_seam.a)
     execute_process(
-      COMMAND ${VELT_OBJCOPY} --redefine-sym malloc=velt_mp_malloc
-              --redefine-sym calloc=velt_mp_calloc --redefine-sym realloc=velt_mp_realloc
-              --redefine-sym free=velt_mp_free ${LIBTOMMATH_STATIC_LIBRARY} ${seamed}
+      COMMAND ${VELT_OBJCOPY} --redefine-sym ${p}malloc=${p}velt_mp_malloc
+              --redefine-sym ${p}calloc=${p}velt_mp_calloc
+              --redefine-sym ${p}realloc=${p}velt_mp_realloc
+              --redefine-sym ${p}free=${p}velt_mp_free ${LIBTOMMATH_STATIC_LIBRARY} ${seamed}
       RESULT_VARIABLE objcopy_result ERROR_VARIABLE objcopy_error)
     if(NOT objcopy_result EQUAL 0)
       message(FATAL_ERROR "objcopy could not rename the allocator of ${LIBTOMMATH_STATIC_LIBRARY}: "
@@ -74,6 +83,7 @@ if(NOT TARGET VeltCrypt::LibTomMath)
     endif()
 
     set(VELT_TOMMATH_SEAMED ON)
+    set(VELT_TOMMATH_SYMBOL_PREFIX "${p}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LIBTOMMATH_STATIC_LIBRARY})
     add_library(VeltCrypt::LibTomMath STATIC IMPORTED)
     set_target_properties(VeltCrypt::LibTomMath PROPERTIES
