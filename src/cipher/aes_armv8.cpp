@@ -9,8 +9,6 @@
 
 #include <arm_neon.h>
 
-#include <cstring>
-
 #include "support/endian.h"
 #include "support/wipe.h"
 

@@ -1,7 +1,5 @@
 #include "cipher/aes_bitsliced.h"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
