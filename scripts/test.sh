@@ -6,6 +6,9 @@
 #   asan   the suite under AddressSanitizer + UndefinedBehaviorSanitizer, leaks checked
 #   tsan   the concurrency tests under ThreadSanitizer
 #   fuzz   every libFuzzer target for FUZZ_SECONDS (default 20) under ASan + UBSan
+#   ct     the constant-time checks: programs that mark secrets undefined, under valgrind
+#   limb32 the RSA suites with the Montgomery engine on 32-bit limbs, and the engine and
+#          RSA sources compiled for 32-bit x86 (i686-linux-gnu-g++, no 128-bit products)
 #   windows, windows32  Velt_Crypt.dll for 64-bit and 32-bit Windows, cross-built and
 #            its suite run under Wine (scripts/windows.sh), added by --windows or
 #            VELT_TEST_WINDOWS=1
@@ -20,7 +23,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3 \
-  python3-pip valgrind dpkg-dev file groff-base mono-mcs fp-compiler fp-units-rtl
+  python3-pip dpkg-dev file groff-base mono-mcs fp-compiler fp-units-rtl
 # The Node host: Node and npm from Debian unless the machine has them already.
 command -v node >/dev/null || scripts/deps.sh nodejs
 command -v npm >/dev/null || scripts/deps.sh npm
@@ -36,7 +39,7 @@ for arg in "$@"; do
     *) stages+=("$arg") ;;
   esac
 done
-[ ${#stages[@]} -eq 0 ] && stages=(test asan tsan fuzz)
+[ ${#stages[@]} -eq 0 ] && stages=(test asan tsan fuzz ct limb32)
 add_stage() {
   [[ " ${stages[*]} " == *" $1 "* ]] || stages+=("$1")
 }
@@ -107,6 +110,26 @@ stage_fuzz() {
   scripts/fuzz.sh
 }
 
+stage_ct() {
+  scripts/deps.sh valgrind
+  cmake --preset ct >/dev/null
+  cmake --build --preset ct -j"$jobs"
+  ctest --preset ct -j"$jobs"
+}
+
+stage_limb32() {
+  scripts/deps.sh g++-i686-linux-gnu
+  cmake --preset limb32 >/dev/null
+  cmake --build --preset limb32 -j"$jobs" --target velt_core_tests velt_api_tests
+  ctest --preset limb32 -j"$jobs" -R 'Montgomery|RSA|Oaep|MillerRabin|Prime|TrialDivision|KeyOfEachSize'
+  local f
+  for f in src/bignum/*.cpp src/rsa/*.cpp; do
+    i686-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
+      -Isrc -Iinclude -idirafter /usr/include -fsyntax-only "$f"
+  done
+  echo "32-bit x86: engine and RSA sources compile"
+}
+
 stage_windows() { scripts/windows.sh x64; }
 stage_windows32() { scripts/windows.sh x86; }
 stage_aarch64() { scripts/cross.sh aarch64; }
@@ -118,7 +141,7 @@ for stage in "${stages[@]}"; do
   declare -F "stage_$stage" >/dev/null || { echo "unknown stage $stage" >&2; exit 2; }
   rm -f "build/logs/$stage".*
   case "$stage" in
-    test | asan | tsan | fuzz) native+=("$stage") ;;
+    test | asan | tsan | fuzz | ct | limb32) native+=("$stage") ;;
     *) beside+=("$stage") ;;
   esac
 done

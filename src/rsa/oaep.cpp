@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bignum/declassify.h"
 #include "digest/sha256.h"
 #include "random/random_bytes.h"
 #include "support/endian.h"
@@ -158,7 +159,10 @@ CryptStatus OaepDecode(const std::uint8_t* encoded, std::size_t block_length,
     looking &= is_zero;
   }
   bad |= looking;  // only zero bytes after the label-hash area
+  // The verdict is the status, and the message's length that of the output.
+  Declassify(bad);
   if (bad != 0) return STATUS_INVALID_VALUE;
+  Declassify(separator);
 
   const std::size_t start = std::size_t{separator} + 1;
   length = g.data - start;

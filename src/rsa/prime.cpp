@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "bignum/declassify.h"
 #include "text/hex.h"
 #include "text/text.h"
 #include "random/random_bytes.h"
@@ -18,12 +19,14 @@ namespace {
 constexpr std::uint32_t kMillerRabinBases[] = {2, 3, 5, 7, 11, 13, 17, 19};
 constexpr std::size_t kFreshBytes = 32;
 
-// The small primes in runs whose product fits in one digit: one remainder of
+// The small primes in runs whose product fits in 32 bits: one remainder of
 // the candidate by the product gives its remainders by every prime of the run
-// (p divides the product, so a mod p = (a mod product) mod p). The decision
-// is that of dividing by each prime, at a fraction of the big-number work.
+// (p divides the product, so a mod p = (a mod product) mod p). Remainders are
+// taken by multiplications with the reciprocal (Barrett), never by division,
+// whose time depends on its operands.
 struct PrimeRun {
-  mp_digit product;
+  std::uint32_t product;
+  std::uint64_t reciprocal;    // floor(2^64 / product)
   std::uint16_t first, count;  // positions in kSmallPrimes
 };
 
@@ -36,26 +39,101 @@ struct PrimeRuns {
 
 constexpr PrimeRuns MakePrimeRuns() {
   PrimeRuns r;
-  constexpr mp_digit kLimit = mp_digit{1} << MP_DIGIT_BIT;
   std::size_t i = 0;
   while (i < kSmallPrimes.size()) {
-    PrimeRun run{1, static_cast<std::uint16_t>(i), 0};
-    while (i < kSmallPrimes.size() && run.product <= (kLimit - 1) / kSmallPrimes[i]) {
-      run.product *= kSmallPrimes[i];
+    std::uint64_t product = 1;
+    PrimeRun run{1, 0, static_cast<std::uint16_t>(i), 0};
+    while (i < kSmallPrimes.size() && product * kSmallPrimes[i] <= 0xFFFFFFFFu) {
+      product *= kSmallPrimes[i];
       ++run.count;
       ++i;
     }
+    run.product = static_cast<std::uint32_t>(product);
+    run.reciprocal = SmallReciprocal(product);
     r.runs[r.count++] = run;
   }
   return r;
 }
 
 constexpr PrimeRuns kPrimeRuns = MakePrimeRuns();
-// 60-bit digits hold runs of several primes each; 28-bit digits (32-bit
-// targets) two or more.
-static_assert(kPrimeRuns.count < kSmallPrimeCount / (MP_DIGIT_BIT >= 60 ? 4 : 2));
+
+constexpr std::array<std::uint64_t, kSmallPrimeCount> MakePrimeReciprocals() {
+  std::array<std::uint64_t, kSmallPrimeCount> r{};
+  for (std::size_t i = 0; i < kSmallPrimeCount; ++i) r[i] = SmallReciprocal(kSmallPrimes[i]);
+  return r;
+}
+
+constexpr auto kPrimeReciprocals = MakePrimeReciprocals();
+
+// The high 64 bits of a 128-bit product (from 32-bit halves where the
+// compiler has no 128-bit integers).
+std::uint64_t MulHigh64(std::uint64_t a, std::uint64_t b) noexcept {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;
+  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+#endif
+  const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  const std::uint64_t low = a0 * b0, mid1 = a1 * b0, mid2 = a0 * b1;
+  const std::uint64_t middle = (low >> 32) + (mid1 & 0xFFFFFFFFu) + (mid2 & 0xFFFFFFFFu);
+  return a1 * b1 + (mid1 >> 32) + (mid2 >> 32) + (middle >> 32);
+}
 
 }  // namespace
+
+// The estimate of the quotient is short by at most one, which one masked
+// subtraction mends.
+std::uint32_t SmallRemainder(std::uint64_t x, std::uint32_t d, std::uint64_t reciprocal) noexcept {
+  const std::uint64_t r = x - MulHigh64(x, reciprocal) * d;  // below 2d
+  const std::uint64_t less = r - d;
+  const std::uint64_t keep = 0 - (less >> 63);  // all ones when r < d
+  return static_cast<std::uint32_t>((r & keep) | (less & ~keep));
+}
+
+std::uint32_t BytesRemainder(const std::uint8_t* be, std::size_t size, std::uint32_t d) noexcept {
+  const std::uint64_t reciprocal = SmallReciprocal(d);
+  std::uint32_t r = 0;
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t piece = at == 0 && size % 4 != 0 ? size % 4 : 4;
+    std::uint32_t chunk = 0;
+    for (std::size_t k = 0; k < piece; ++k) chunk = (chunk << 8) | be[at + k];
+    at += piece;
+    r = SmallRemainder((std::uint64_t{r} << (8 * piece)) | chunk, d, reciprocal);
+  }
+  return r;
+}
+
+bool DivisibleBySmallPrime(const std::uint8_t* be, std::size_t size) noexcept {
+  std::uint32_t remainders[kMaxRuns] = {};
+  // Horner's rule over 32-bit pieces from the top, every run at each piece.
+  std::size_t at = 0;
+  while (at < size) {
+    const std::size_t piece = at == 0 && size % 4 != 0 ? size % 4 : 4;
+    std::uint32_t chunk = 0;
+    for (std::size_t k = 0; k < piece; ++k) chunk = (chunk << 8) | be[at + k];
+    at += piece;
+    for (std::size_t r = 0; r < kPrimeRuns.count; ++r) {
+      const PrimeRun& run = kPrimeRuns.runs[r];
+      const std::uint64_t x = (std::uint64_t{remainders[r]} << (8 * piece)) | chunk;
+      remainders[r] = SmallRemainder(x, run.product, run.reciprocal);
+    }
+  }
+  std::uint32_t divisible = 0;
+  for (std::size_t r = 0; r < kPrimeRuns.count; ++r) {
+    const PrimeRun& run = kPrimeRuns.runs[r];
+    for (std::size_t k = run.first; k < std::size_t{run.first} + run.count; ++k) {
+      const std::uint32_t m = SmallRemainder(remainders[r], kSmallPrimes[k], kPrimeReciprocals[k]);
+      divisible |= ((m | (0u - m)) >> 31) ^ 1;
+    }
+  }
+  SecureWipe(remainders, sizeof remainders);
+  Declassify(divisible);  // the verdict
+  return divisible != 0;
+}
+
+bool CandidateIsProbablePrime(const std::uint8_t* be, std::size_t size) noexcept {
+  if (DivisibleBySmallPrime(be, size)) return false;
+  return MillerRabinPasses(be, size, kMillerRabinBases, std::size(kMillerRabinBases));
+}
 
 CryptStatus IsProbablePrime(const BigInt& value, bool& prime) noexcept {
   const mp_int* a = value.get();
@@ -67,18 +145,16 @@ CryptStatus IsProbablePrime(const BigInt& value, bool& prime) noexcept {
     }
     return STATUS_OK;
   }
-  for (std::size_t r = 0; r < kPrimeRuns.count; ++r) {
-    const PrimeRun& run = kPrimeRuns.runs[r];
-    mp_digit remainder = 0;
-    VELT_TRY(MpStatus(mp_mod_d(a, run.product, &remainder)));
-    for (std::size_t k = run.first; k < run.first + run.count; ++k) {
-      if (remainder % kSmallPrimes[k] == 0) return STATUS_OK;
-    }
-  }
-  // Our own rounds for the sizes key generation draws, LibTomMath's beyond.
-  bool all_passed = false;
-  if (FixedMillerRabin(a, kMillerRabinBases, std::size(kMillerRabinBases), all_passed)) {
-    prime = all_passed;
+  const std::size_t size = mp_ubin_size(a);
+  if (a->sign == MP_NEG) return STATUS_OK;
+  WipedBuffer bytes(size);
+  if (!bytes.ok()) return STATUS_NO_MEMORY;
+  std::size_t written = 0;
+  VELT_TRY(MpStatus(mp_to_ubin(a, bytes.data(), size, &written)));
+  if (DivisibleBySmallPrime(bytes.data(), size)) return STATUS_OK;
+  // Our own rounds up to the widest RSA prime, LibTomMath's beyond.
+  if (size <= kMontgomeryMaxBytes) {
+    prime = MillerRabinPasses(bytes.data(), size, kMillerRabinBases, std::size(kMillerRabinBases));
     return STATUS_OK;
   }
   BigInt base;
@@ -93,13 +169,10 @@ CryptStatus IsProbablePrime(const BigInt& value, bool& prime) noexcept {
   return STATUS_OK;
 }
 
-CryptStatus RandomPrime(const char* seed, std::int32_t length, RandomSource source,
-                        BigInt& prime) noexcept {
+CryptStatus RandomPrimeBytes(const char* seed, std::int32_t length, RandomSource source,
+                             std::uint8_t* prime) noexcept {
   if (length < 2 || length > 512) return STATUS_BAD_SIZE;
   const auto size = static_cast<std::uint32_t>(length);
-  WipedBuffer candidate(size);
-  if (!candidate.ok()) return STATUS_NO_MEMORY;
-  std::memset(candidate.data(), 0, size);
 
   // The generator's seed text for every draw: the fixed seed, then the fresh
   // bytes in hexadecimal, then a NUL.
@@ -114,15 +187,24 @@ CryptStatus RandomPrime(const char* seed, std::int32_t length, RandomSource sour
     if (drawn) HexEncode(fresh, sizeof fresh, draw_seed.chars() + seed_length);
     SecureWipe(fresh, sizeof fresh);
     if (!drawn) return STATUS_INVALID_VALUE;
-    VELT_TRY(RandomBytes(draw_seed.chars(), size, candidate.data()));
+    VELT_TRY(RandomBytes(draw_seed.chars(), size, prime));
 
-    candidate.data()[0] |= 0xC0;
-    candidate.data()[size - 1] |= 0x01;
-    VELT_TRY(ReadBigEndian(prime, candidate.data(), size));
-    bool is_prime = false;
-    VELT_TRY(IsProbablePrime(prime, is_prime));
-    if (is_prime) return STATUS_OK;
+    prime[0] |= 0xC0;
+    prime[size - 1] |= 0x01;
+    // Above 1619 (two top bits set, at least two bytes): the small primes
+    // only divide it or not.
+    if (CandidateIsProbablePrime(prime, size)) return STATUS_OK;
   }
+}
+
+CryptStatus RandomPrime(const char* seed, std::int32_t length, RandomSource source,
+                        BigInt& prime) noexcept {
+  if (length < 2 || length > 512) return STATUS_BAD_SIZE;
+  const auto size = static_cast<std::uint32_t>(length);
+  WipedBuffer candidate(size);
+  if (!candidate.ok()) return STATUS_NO_MEMORY;
+  VELT_TRY(RandomPrimeBytes(seed, length, source, candidate.data()));
+  return ReadBigEndian(prime, candidate.data(), size);
 }
 
 }  // namespace velt

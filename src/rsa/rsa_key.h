@@ -2,6 +2,7 @@
 // exponent 65537, and the private exponent modulo lcm(p - 1, q - 1).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "rsa/bigint.h"
@@ -16,6 +17,10 @@ inline constexpr std::uint32_t kPublicExponent = 65537;
 // system-random bytes to them.
 inline constexpr char kPrimeSeedP[] = "VeltKeyP";
 inline constexpr char kPrimeSeedQ[] = "VeltPrimeQ";
+
+// True when p - 1 is prime to e, for the odd prime p given as `size`
+// big-endian bytes.
+bool UsablePrime(const std::uint8_t* prime, std::size_t size) noexcept;
 
 // The values of one generated key.
 struct RSAKeyParts {

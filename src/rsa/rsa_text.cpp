@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include <optional>
+
+#include "bignum/declassify.h"
+#include "bignum/montgomery.h"
 #include "text/hex.h"
 #include "text/text.h"
 #include "random/random_bytes.h"
@@ -27,14 +31,89 @@ bool BitAt(const std::uint8_t* be, std::size_t size, std::size_t i) noexcept {
   return ((be[size - 1 - i / 8] >> (i % 8)) & 1) != 0;
 }
 
-// c = base^exponent mod modulus, refused when the exponentiation does not
-// take the modulus.
-CryptStatus Exponentiate(const BigInt& base, const BigInt& exponent, const BigInt& modulus,
-                         bool accepted, BigInt& result) noexcept {
-  if (!accepted) return STATUS_INVALID_VALUE;
-  result.Wipe();  // its old digits are handed to LibTomMath, which frees them unwiped
-  return MpStatus(mp_exptmod(base.get(), exponent.get(), modulus.get(), result.get()));
+// The bit length of a big-endian number (public: the modulus).
+std::uint32_t BitLength(const std::uint8_t* be, std::size_t size) noexcept {
+  std::size_t lead = 0;
+  while (lead < size && be[lead] == 0) ++lead;
+  if (lead == size) return 0;
+  std::uint32_t bits = static_cast<std::uint32_t>(8 * (size - lead));
+  for (std::uint8_t top = be[lead]; (top & 0x80) == 0; top = static_cast<std::uint8_t>(top << 1)) {
+    --bits;
+  }
+  return bits;
 }
+
+// LibTomMath's exponentiation, kept for the even moduli that its even-modulus
+// rule computes (no key is even). It is not constant-time.
+struct EvenModulusPower {
+  BigInt n, exponent, value, result;
+};
+
+// The exponentiation of one call under one k-byte modulus: the Montgomery
+// engine for an odd modulus (constant-time in the block, the exponent and
+// the result), LibTomMath for an even one.
+class BlockPower {
+ public:
+  // `exponent` null: the public exponent 65537.
+  CryptStatus Init(const std::uint8_t* modulus, std::size_t k, const std::uint8_t* exponent,
+                   std::size_t exponent_size) noexcept {
+    k_ = k;
+    exponent_ = exponent;
+    exponent_size_ = exponent_size;
+    if (MontgomerySetup(mont_, modulus, k)) {
+      const std::size_t n = mont_.n;
+      const std::size_t scratch =
+          exponent != nullptr ? ModularPowerScratch(n) : MontgomeryProductScratch(n) + n;
+      work_ = WipedBuffer((n + scratch) * sizeof(Limb));
+      return work_.ok() ? STATUS_OK : STATUS_NO_MEMORY;
+    }
+    accepted_ = ExponentiationAcceptsModulus(modulus, k);
+    even_.emplace();
+    VELT_TRY(Initialised(even_->n, even_->exponent, even_->value, even_->result));
+    VELT_TRY(ReadBigEndian(even_->n, modulus, k));
+    if (exponent != nullptr) return ReadBigEndian(even_->exponent, exponent, exponent_size);
+    mp_set_u32(even_->exponent.get(), kPublicExponent);
+    return STATUS_OK;
+  }
+
+  // out = block^exponent mod N, both k bytes; STATUS_OUT_OF_RANGE when the
+  // block is greater than N.
+  CryptStatus Raise(const std::uint8_t* block, std::uint8_t* out) noexcept {
+    if (even_) return RaiseEven(block, out);
+    Limb* x = reinterpret_cast<Limb*>(work_.data());
+    Limb* scratch = x + mont_.n;
+    LimbsFromBytes(x, mont_.n, block, k_);
+    Limb above = GreaterThanModulus(mont_, x);
+    Declassify(above);  // the verdict is the status
+    if (above != 0) return STATUS_OUT_OF_RANGE;
+    if (exponent_ != nullptr) {
+      ModularPower(mont_, x, x, exponent_, exponent_size_, scratch);
+    } else {
+      PowerF4(mont_, x, x, scratch);
+    }
+    LimbsToBytes(out, k_, x);
+    return STATUS_OK;
+  }
+
+ private:
+  CryptStatus RaiseEven(const std::uint8_t* block, std::uint8_t* out) noexcept {
+    EvenModulusPower& e = *even_;
+    VELT_TRY(ReadBigEndian(e.value, block, k_));
+    if (mp_cmp(e.value.get(), e.n.get()) == MP_GT) return STATUS_OUT_OF_RANGE;
+    if (!accepted_) return STATUS_INVALID_VALUE;
+    e.result.Wipe();  // its old digits are handed to LibTomMath, which frees them unwiped
+    VELT_TRY(MpStatus(mp_exptmod(e.value.get(), e.exponent.get(), e.n.get(), e.result.get())));
+    return WriteBigEndian(e.result, out, k_);
+  }
+
+  Montgomery mont_;
+  WipedBuffer work_;
+  std::optional<EvenModulusPower> even_;
+  const std::uint8_t* exponent_ = nullptr;
+  std::size_t exponent_size_ = 0;
+  std::size_t k_ = 0;
+  bool accepted_ = false;
+};
 
 }  // namespace
 
@@ -95,15 +174,12 @@ CryptStatus RSAEncryptText(const char* plaintext, const char* modulus_text, Rand
   std::memcpy(text.data(), plaintext, p + 1);
   HexDecode(modulus_text, k, modulus_bytes.data());
 
-  BigInt n, e, value, result;
-  VELT_TRY(Initialised(n, e, value, result));
-  VELT_TRY(ReadBigEndian(n, modulus_bytes.data(), k));
   // A modulus with a zero leading byte cannot carry k-byte blocks that any
   // key decrypts; it is refused before anything is encrypted.
-  if (ByteLength(n) < k) return STATUS_INVALID_VALUE;
-  const auto bits = static_cast<std::uint32_t>(mp_count_bits(n.get()));
-  const bool accepted = ExponentiationAcceptsModulus(modulus_bytes.data(), k);
-  mp_set_u32(e.get(), kPublicExponent);
+  if (modulus_bytes.data()[0] == 0) return STATUS_INVALID_VALUE;
+  const std::uint32_t bits = BitLength(modulus_bytes.data(), k);
+  BlockPower power;
+  VELT_TRY(power.Init(modulus_bytes.data(), k, nullptr, 0));
 
   // Fresh bytes are drawn for a batch of blocks at once (one request to the
   // system's source instead of one a block); each block takes its own 32.
@@ -131,10 +207,7 @@ CryptStatus RSAEncryptText(const char* plaintext, const char* modulus_text, Rand
 
     std::memset(block.data(), 0, k);
     VELT_TRY(OaepEncode(text.data() + begin, length, seed.chars(), bits, block.data()));
-    VELT_TRY(ReadBigEndian(value, block.data(), k));
-    if (mp_cmp(value.get(), n.get()) == MP_GT) return STATUS_OUT_OF_RANGE;
-    VELT_TRY(Exponentiate(value, e, n, accepted, result));
-    VELT_TRY(WriteBigEndian(result, cipher.data(), k));
+    VELT_TRY(power.Raise(block.data(), cipher.data()));
     HexEncode(cipher.data(), k, hex.chars() + j * m);
   }
   hex.data()[out_size - 1] = 0;
@@ -164,19 +237,13 @@ CryptStatus RSADecryptText(const char* ciphertext, const char* modulus_text,
   HexDecode(modulus_text, k, modulus_bytes.data());
   HexDecode(exponent_text, d_digits / 2, exponent_bytes.data());
 
-  BigInt n, d, value, result;
-  VELT_TRY(Initialised(n, d, value, result));
-  VELT_TRY(ReadBigEndian(n, modulus_bytes.data(), k));
-  VELT_TRY(ReadBigEndian(d, exponent_bytes.data(), d_digits / 2));
-  const auto bits = static_cast<std::uint32_t>(mp_count_bits(n.get()));
-  const bool accepted = ExponentiationAcceptsModulus(modulus_bytes.data(), k);
+  const std::uint32_t bits = BitLength(modulus_bytes.data(), k);
+  BlockPower power;
+  VELT_TRY(power.Init(modulus_bytes.data(), k, exponent_bytes.data(), d_digits / 2));
 
   std::size_t written = 0;
   for (std::size_t j = 0; j < t / m; ++j) {
-    VELT_TRY(ReadBigEndian(value, cipher.data() + j * k, k));
-    if (mp_cmp(value.get(), n.get()) == MP_GT) return STATUS_OUT_OF_RANGE;
-    VELT_TRY(Exponentiate(value, d, n, accepted, result));
-    VELT_TRY(WriteBigEndian(result, block.data(), k));
+    VELT_TRY(power.Raise(cipher.data() + j * k, block.data()));
     std::size_t length = 0;
     VELT_TRY(OaepDecode(block.data(), k, bits, plain.data() + written, length));
     written += length;

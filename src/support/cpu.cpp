@@ -65,6 +65,7 @@ CpuFeatures X86Features(const X86CpuidWords& w) noexcept {
   }
   if (Bit(w.leaf7_ebx, 3)) f |= cpu::kBmi1;
   if (Bit(w.leaf7_ebx, 8)) f |= cpu::kBmi2;
+  if (Bit(w.leaf7_ebx, 19)) f |= cpu::kAdx;
   if (Bit(w.leaf7_ebx, 29)) f |= cpu::kShaNi;
   return f;
 }

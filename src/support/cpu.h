@@ -60,6 +60,8 @@ inline constexpr CpuFeatures kAesNi = 1u << 7;
 inline constexpr CpuFeatures kShaNi = 1u << 8;
 // AVX-512 Foundation with the 128- and 256-bit forms (VL).
 inline constexpr CpuFeatures kAvx512Vl = 1u << 9;
+// The add-with-carry pair ADCX/ADOX (two carry chains), from leaf 7.
+inline constexpr CpuFeatures kAdx = 1u << 10;
 // AArch64 (read from the kernel's hardware capabilities).
 inline constexpr CpuFeatures kArmAes = 1u << 16;
 inline constexpr CpuFeatures kArmSha2 = 1u << 17;

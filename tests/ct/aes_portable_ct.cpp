@@ -1,32 +1,18 @@
-// Constant-time check of the bitsliced AES under valgrind's memcheck: the
-// keys and plaintexts are marked undefined, so that memcheck reports every
-// branch and every memory address that depends on them. Run as
-//   valgrind --error-exitcode=1 ./aes_portable_ct
-// It exits 0 by itself; valgrind makes any report a failure. Lengths and
-// counts are public and stay defined.
-#include <valgrind/memcheck.h>
-
+// The bitsliced AES, the library's portable AES path, with its keys and
+// blocks secret: every shape of a run of block keys, blocks at strides,
+// AES-256 and the counter stream, the path's dispatch and the text cipher's
+// blocks. Lengths and counts are public.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "cipher/aes.h"
 #include "cipher/aes_bitsliced.h"
+#include "ct.h"
 #include "text/cipher_text.h"
 
-namespace {
-
-void Secret(void* p, std::size_t n) {
-  VALGRIND_MAKE_MEM_UNDEFINED(p, n);
-}
-
-// Outputs are functions of the secrets; they become defined again before
-// the program looks at them, so that only the cipher's own use is judged.
-void Public(void* p, std::size_t n) {
-  VALGRIND_MAKE_MEM_DEFINED(p, n);
-}
-
-}  // namespace
+using velt_ct::Expect;
+using velt_ct::Public;
+using velt_ct::Secret;
 
 int main() {
   constexpr std::size_t kBlocks = 21;  // two batches and a partial one on every build
@@ -66,7 +52,6 @@ int main() {
 
   Public(back, sizeof back);
   Public(data, sizeof data);
-  const bool round_trip = std::memcmp(back, data, sizeof data) == 0;
-  std::printf("bitsliced AES under memcheck: %s\n", round_trip ? "round trip ok" : "MISMATCH");
-  return round_trip ? 0 : 1;
+  Expect(std::memcmp(back, data, sizeof data) == 0, "bitsliced aes round trip");
+  return 0;
 }

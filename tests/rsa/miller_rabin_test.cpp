@@ -52,6 +52,8 @@ TEST(FixedMillerRabin, StrongPseudoprimes) {
       // is 1 for every base prime to it; the squarings reach 1 without
       // passing n - 1 for all but a few bases.
       {"170141184939829968863312901552301650481", "3 9 16 "},
+      // p (2p - 1) with both prime: strong pseudoprime to 2 to 17, not to 19.
+      {"30020830945551001", "2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 "},
       {"670390396497129854978701249910292306373968291498866875196487403670038410325954059194696"
        "2890854323541942981364466979522149600853821160538195768774210886921",
        "9 12 16 19 "},
@@ -102,9 +104,9 @@ TEST(FixedMillerRabin, DeclinesWhatItDoesNotCover) {
     bool passed = true;
     EXPECT_EQ(velt::FixedMillerRabin(value.get(), c.base, 1, passed), c.covered) << c.why;
   }
-  // Wider than 2048 bits goes to LibTomMath.
+  // Wider than 4096 bits goes to LibTomMath.
   velt::BigInt wide;
-  ASSERT_EQ(mp_2expt(wide.get(), 2048), MP_OKAY);
+  ASSERT_EQ(mp_2expt(wide.get(), 4096), MP_OKAY);
   ASSERT_EQ(mp_add_d(wide.get(), 1, wide.get()), MP_OKAY);
   bool passed = true;
   EXPECT_FALSE(velt::FixedMillerRabin(wide.get(), &two, 1, passed));

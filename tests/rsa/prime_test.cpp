@@ -56,6 +56,9 @@ TEST(ProbablePrime, KnownPrimesAndComposites) {
       // the eight bases alone declare them prime.
       {"341550071728321", true, "10670053 * 32010157"},
       {"3825123056546413051", true, "149491 * 747451 * 34233211"},
+      // A strong pseudoprime to the bases 2 to 17 that base 19 shows
+      // composite: seven bases would call it prime.
+      {"30020830945551001", false, "122517001 * 245034001: only base 19 catches it"},
   };
   for (const auto& c : cases) {
     velt::BigInt value;

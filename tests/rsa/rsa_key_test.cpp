@@ -13,6 +13,23 @@
 
 namespace {
 
+// A prime p with p - 1 divisible by 65537 is drawn again; any other is kept.
+TEST(RSAKeyGeneration, UsablePrimesHavePMinusOnePrimeToE) {
+  struct Case {
+    std::vector<std::uint8_t> prime;
+    bool usable;
+  };
+  const Case cases[] = {
+      {{0xC0, 0x00, 0x00, 0x00, 0x00, 0x02, 0xC0, 0x03}, false},  // a prime = 1 mod 65537
+      {{0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true},   // 2^61 - 1
+      {{0x01, 0x00, 0x03}, true},                                 // 65539
+      {{0x02, 0x00, 0x03}, false},                                // 2 * 65537 + 1 = 131075
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(velt::UsablePrime(c.prime.data(), c.prime.size()), c.usable);
+  }
+}
+
 TEST(RSAKeyGeneration, PrimesAndExponentsFitTogether) {
   BN_CTX* ctx = BN_CTX_new();
   for (int index = 0; index <= 3; ++index) {

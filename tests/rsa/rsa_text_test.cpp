@@ -42,6 +42,8 @@ TEST(RSAExponentiation, WhichModuliAreTaken) {
       {"02FFFFFFE0000002", false, "no piece all ones"},
       {"80000000000000000000000000000000", false, "top bit alone"},
       {"9A3C6E8F0B2D4F61839BA5C7E9F0A2B4", false, "even, no special form"},
+      {"FFFF00000000000000FFFFFFF0000002", false,
+       "1 of 5 pieces all ones; bits 28 up to 32 ones, not all of them"},
   };
   for (const auto& c : cases) {
     const auto bytes = FromHex(c.hex);

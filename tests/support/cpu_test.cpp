@@ -33,6 +33,7 @@ TEST(CpuProbe, DecodesTheCpuidWords) {
       {"bmi1 bmi2 sha from leaf 7",
        {0, 0, (1u << 3) | (1u << 8) | (1u << 29), 0},
        kBmi1 | kBmi2 | kShaNi},
+      {"adx from leaf 7", {0, 0, 1u << 19, 0}, kAdx},
       {"avx and avx2 with the YMM state saved", {kOsxsave | kAvxBit, 0, 1u << 5, 6}, kAvx | kAvx2},
       // The CPU has AVX, but the OS does not save the upper halves.
       {"avx without YMM state", {kOsxsave | kAvxBit, 0, 1u << 5, 2}, 0},

@@ -1,0 +1,235 @@
+// The Montgomery engine against LibTomMath on random operands of every limb
+// count, on every path the CPU has: products, squares, exponentiations with
+// random and edge exponents, and the row kernels against each other.
+#include "bignum/montgomery.h"
+#include "bignum/montgomery_adx.h"
+
+#include <gtest/gtest.h>
+#include <tommath.h>
+
+#include <string>
+#include <vector>
+
+#include "helpers/test_util.h"
+
+namespace {
+
+using velt::Limb;
+using velt::Montgomery;
+using velt::MontgomeryPath;
+using Bytes = std::vector<std::uint8_t>;
+
+// An owning mp_int for the oracle's side.
+struct Mp {
+  mp_int v;
+  Mp() { EXPECT_EQ(mp_init(&v), MP_OKAY); }
+  explicit Mp(const Bytes& be) : Mp() {
+    EXPECT_EQ(mp_from_ubin(&v, be.data(), be.size()), MP_OKAY);
+  }
+  ~Mp() { mp_clear(&v); }
+  Mp(const Mp&) = delete;
+  Mp& operator=(const Mp&) = delete;
+  Bytes ToBytes(std::size_t size) const {
+    Bytes out(size);
+    std::size_t written = 0;
+    const std::size_t length = mp_ubin_size(&v);
+    EXPECT_LE(length, size);
+    EXPECT_EQ(mp_to_ubin(&v, out.data() + size - length, length, &written), MP_OKAY);
+    return out;
+  }
+};
+
+// Every path of the engine's table that this CPU has.
+std::vector<MontgomeryPath> Paths() {
+  std::vector<MontgomeryPath> paths;
+  for (const auto& row : velt::PathTable(MontgomeryPath{})) {
+    if (velt::Available(row.path)) paths.push_back(row.path);
+  }
+  return paths;
+}
+
+std::string PathName(MontgomeryPath path) {
+  return velt::PathName(path);
+}
+
+Bytes RandomBytes(std::mt19937_64& rng, std::size_t size) {
+  Bytes b(size);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  return b;
+}
+
+// An odd modulus of `size` bytes: full length, or with zero leading bytes.
+Bytes RandomModulus(std::mt19937_64& rng, std::size_t size, std::size_t zero_bytes) {
+  Bytes m = RandomBytes(rng, size);
+  for (std::size_t i = 0; i < zero_bytes; ++i) m[i] = 0;
+  m[zero_bytes] |= 0x80;
+  m.back() |= 1;
+  return m;
+}
+
+// A value below the modulus (the modulus itself when `size` bytes are random
+// and above it: reduced by the oracle).
+Bytes Below(std::mt19937_64& rng, const Bytes& m) {
+  Mp a(RandomBytes(rng, m.size())), n(m);
+  EXPECT_EQ(mp_mod(&a.v, &n.v, &a.v), MP_OKAY);
+  return a.ToBytes(m.size());
+}
+
+struct Engine {
+  Montgomery mont;
+  std::size_t size;
+  Engine(const Bytes& m, MontgomeryPath path) : size(m.size()) {
+    EXPECT_TRUE(velt::MontgomerySetup(mont, m.data(), m.size(), path));
+  }
+  std::vector<Limb> Limbs(const Bytes& be) const {
+    std::vector<Limb> l(mont.n);
+    velt::LimbsFromBytes(l.data(), mont.n, be.data(), be.size());
+    return l;
+  }
+  Bytes ToBytes(const std::vector<Limb>& l) const {
+    Bytes out(size);
+    velt::LimbsToBytes(out.data(), size, l.data());
+    return out;
+  }
+  Bytes Power(const Bytes& base, const Bytes& exponent) const {
+    std::vector<Limb> r(mont.n), scratch(velt::ModularPowerScratch(mont.n));
+    const auto b = Limbs(base);
+    velt::ModularPower(mont, r.data(), b.data(), exponent.data(), exponent.size(), scratch.data());
+    return ToBytes(r);
+  }
+};
+
+Bytes Expected(const Bytes& base, const Bytes& exponent, const Bytes& m) {
+  Mp b(base), e(exponent), n(m), r;
+  EXPECT_EQ(mp_exptmod(&b.v, &e.v, &n.v, &r.v), MP_OKAY);
+  return r.ToBytes(m.size());
+}
+
+// Every size of modulus the RSA texts give (16 to 512 bytes in steps of 16)
+// and the sizes between, whole limbs each.
+std::vector<std::size_t> ModulusSizes() {
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 2; n <= velt::kMontgomeryMaxLimbs; ++n) {
+    if (n * velt::kLimbBytes >= 16) sizes.push_back(n * velt::kLimbBytes);
+  }
+  return sizes;
+}
+
+class MontgomeryPaths : public testing::TestWithParam<MontgomeryPath> {};
+
+TEST_P(MontgomeryPaths, ProductsAndSquaresAgreeWithLibTomMath) {
+  auto rng = velt_test::MakeRng(1);
+  {
+    const MontgomeryPath path = GetParam();
+    for (const std::size_t size : ModulusSizes()) {
+      SCOPED_TRACE(testing::Message() << PathName(path) << " " << size << " bytes");
+      const Bytes m = RandomModulus(rng, size, size % 3 == 0 ? 1 : 0);
+      const Engine engine(m, path);
+      // a b / R mod m: with R^-1 from the oracle.
+      Mp n(m), r_inverse, r;
+      ASSERT_EQ(mp_2expt(&r.v, static_cast<int>(velt::kLimbBits * engine.mont.n)), MP_OKAY);
+      ASSERT_EQ(mp_invmod(&r.v, &n.v, &r_inverse.v), MP_OKAY);
+      for (int trial = 0; trial < 4; ++trial) {
+        const Bytes a = trial == 0 ? m : RandomBytes(rng, size);  // a below R
+        const Bytes b = trial == 1 ? Bytes(size, 0) : Below(rng, m);
+        const auto la = engine.Limbs(a), lb = engine.Limbs(b);
+        std::vector<Limb> product(engine.mont.n), square(engine.mont.n);
+        std::vector<Limb> t(velt::MontgomeryProductScratch(engine.mont.n));
+        velt::MontgomeryMultiply(engine.mont, product.data(), la.data(), lb.data(), t.data());
+        velt::MontgomerySquare(engine.mont, square.data(), lb.data(), t.data());
+        Mp x(a), y(b), expected_product, expected_square;
+        ASSERT_EQ(mp_mul(&x.v, &y.v, &expected_product.v), MP_OKAY);
+        ASSERT_EQ(mp_mulmod(&expected_product.v, &r_inverse.v, &n.v, &expected_product.v), MP_OKAY);
+        ASSERT_EQ(mp_sqr(&y.v, &expected_square.v), MP_OKAY);
+        ASSERT_EQ(mp_mulmod(&expected_square.v, &r_inverse.v, &n.v, &expected_square.v), MP_OKAY);
+        EXPECT_EQ(engine.ToBytes(product), expected_product.ToBytes(size));
+        EXPECT_EQ(engine.ToBytes(square), expected_square.ToBytes(size));
+      }
+    }
+  }
+}
+
+TEST_P(MontgomeryPaths, PowersAgreeWithLibTomMath) {
+  auto rng = velt_test::MakeRng(2);
+  {
+    const MontgomeryPath path = GetParam();
+    for (const std::size_t size : ModulusSizes()) {
+      SCOPED_TRACE(testing::Message() << PathName(path) << " " << size << " bytes");
+      const Bytes m = RandomModulus(rng, size, size % 5 == 0 ? 2 : 0);
+      const Engine engine(m, path);
+      Bytes m_minus_one = m;
+      m_minus_one.back() ^= 1;
+      const Bytes exponents[] = {
+          RandomBytes(rng, size),            // as long as d
+          RandomBytes(rng, 1 + rng() % 24),  // short
+          Bytes{0x00},                       // gives 1
+          Bytes(3, 0x00),                    // zero, longer
+          Bytes{0x01},                       //
+          Bytes(size + 9, 0xFF),             // all ones, longer than the modulus
+      };
+      const Bytes bases[] = {Below(rng, m), m_minus_one, m, Bytes(size, 0)};
+      for (std::size_t e = 0; e < std::size(exponents); ++e) {
+        const Bytes& base = bases[e % std::size(bases)];
+        SCOPED_TRACE(testing::Message() << "exponent " << e);
+        EXPECT_EQ(engine.Power(base, exponents[e]), Expected(base, exponents[e], m));
+      }
+      // The public exponent's own routine.
+      const Bytes base = Below(rng, m);
+      std::vector<Limb> r(engine.mont.n);
+      std::vector<Limb> scratch(velt::MontgomeryProductScratch(engine.mont.n) + engine.mont.n);
+      const auto b = engine.Limbs(base);
+      velt::PowerF4(engine.mont, r.data(), b.data(), scratch.data());
+      EXPECT_EQ(engine.ToBytes(r), Expected(base, Bytes{0x01, 0x00, 0x01}, m));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, MontgomeryPaths, testing::ValuesIn(Paths()),
+                         [](const auto& path_info) { return PathName(path_info.param); });
+
+TEST(Montgomery, ComparisonWithTheModulus) {
+  auto rng = velt_test::MakeRng(3);
+  const Bytes m = RandomModulus(rng, 64, 0);
+  const Engine engine(m, MontgomeryPath::kPortable);
+  Mp n(m), a, b;
+  ASSERT_EQ(mp_add_d(&n.v, 1, &a.v), MP_OKAY);
+  ASSERT_EQ(mp_sub_d(&n.v, 1, &b.v), MP_OKAY);
+  const Bytes above = a.ToBytes(m.size()), below = b.ToBytes(m.size());
+  EXPECT_EQ(velt::GreaterThanModulus(engine.mont, engine.Limbs(m).data()), 0u);
+  EXPECT_EQ(velt::GreaterThanModulus(engine.mont, engine.Limbs(below).data()), 0u);
+  EXPECT_EQ(velt::GreaterThanModulus(engine.mont, engine.Limbs(above).data()), ~Limb{0});
+}
+
+TEST(Montgomery, SetupRefusesEvenModuliAndWrongSizes) {
+  Montgomery mont;
+  const Bytes even(32, 0x82), odd(32, 0x81);
+  EXPECT_FALSE(velt::MontgomerySetup(mont, even.data(), even.size()));
+  EXPECT_FALSE(velt::MontgomerySetup(mont, odd.data(), 0));
+  const Bytes wide(velt::kMontgomeryMaxBytes + 1, 0x81);
+  EXPECT_FALSE(velt::MontgomerySetup(mont, wide.data(), wide.size()));
+  EXPECT_TRUE(velt::MontgomerySetup(mont, odd.data(), odd.size()));
+}
+
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+TEST(Montgomery, AdxRowsAgreeWithPortableRows) {
+  if (!velt::Available(MontgomeryPath::kAdx)) GTEST_SKIP() << "no BMI2 and ADX";
+  auto rng = velt_test::MakeRng(4);
+  for (std::size_t n = 1; n <= velt::kMontgomeryMaxLimbs; ++n) {
+    for (int trial = 0; trial < 8; ++trial) {
+      // All ones in some rows: every carry runs the whole length.
+      const bool ones = trial < 2;
+      std::vector<Limb> t(n), b(n);
+      for (auto& x : t) x = ones ? ~Limb{0} : rng();
+      for (auto& x : b) x = ones ? ~Limb{0} : rng();
+      const Limb a = ones ? ~Limb{0} : rng();
+      std::vector<Limb> t2 = t;
+      const Limb c1 = velt::PortableRow(t.data(), b.data(), n, a);
+      const Limb c2 = velt::AdxRow(t2.data(), b.data(), n, a);
+      EXPECT_EQ(c1, c2) << n;
+      EXPECT_EQ(t, t2) << n;
+    }
+  }
+}
+#endif
+
+}  // namespace

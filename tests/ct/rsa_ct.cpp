@@ -1,0 +1,116 @@
+// RSA decryption with the private exponent and the ciphertext secret, from
+// the texts to OaepDecode's verdict; the engine's products and powers on
+// every path; OaepDecode of secret blocks.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bignum/montgomery.h"
+#include "ct.h"
+#include "robustness/rsa_fixture_keys.h"
+#include "rsa/oaep.h"
+#include "velt_crypt.h"
+
+namespace {
+
+using velt_ct::Expect;
+using velt_ct::Public;
+using velt_ct::Secret;
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void Decrypt(const velt_test::FixtureKey& key) {
+  const std::string text = "attack at dawn, and bring the secret plans with you";
+  std::vector<char> cipher(RSAEncryptSize(text.size(), std::strlen(key.modulus)));
+  Expect(RSAEncrypt(text.c_str(), key.modulus, cipher.data()) == STATUS_OK, "encrypt");
+  std::string c = Lower(cipher.data());
+  std::string d = Lower(key.exponent);
+  std::vector<char> out(c.size() / 4 + 1);
+
+  velt_ct::SecretDigits(c.data(), c.size());
+  velt_ct::SecretDigits(d.data(), d.size());
+  CryptStatus status = RSADecrypt(c.c_str(), key.modulus, d.c_str(), out.data());
+  Public(&status, sizeof status);
+  Public(out.data(), out.size());
+  Expect(status == STATUS_OK && text == out.data(), "decrypt");
+
+  // A damaged block fails in OaepDecode, a block above the modulus before.
+  c = Lower(cipher.data());
+  c[c.size() / 2] = c[c.size() / 2] == '0' ? '1' : '0';
+  velt_ct::SecretDigits(c.data(), c.size());
+  status = RSADecrypt(c.c_str(), key.modulus, d.c_str(), out.data());
+  Public(&status, sizeof status);
+  Expect(status == STATUS_INVALID_VALUE, "damaged block");
+  c = Lower(cipher.data());
+  std::fill(c.begin(), c.begin() + 8, 'f');
+  velt_ct::SecretDigits(c.data(), c.size());
+  status = RSADecrypt(c.c_str(), key.modulus, d.c_str(), out.data());
+  Public(&status, sizeof status);
+  Expect(status == STATUS_OUT_OF_RANGE, "block above the modulus");
+}
+
+void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng) {
+  std::vector<std::uint8_t> m(size), base(size), exponent(size);
+  for (auto& b : m) b = static_cast<std::uint8_t>(rng());
+  m[0] |= 0x80;
+  m[size - 1] |= 1;
+  for (auto& b : base) b = static_cast<std::uint8_t>(rng());
+  base[0] &= 0x7F;
+  for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
+  velt::Montgomery mont;
+  Expect(velt::MontgomerySetup(mont, m.data(), size, path), "setup");
+  const std::size_t n = mont.n;
+  std::vector<velt::Limb> x(n), r(n), f4(n), scratch(velt::ModularPowerScratch(n));
+  Secret(base.data(), size);
+  Secret(exponent.data(), size);
+  velt::LimbsFromBytes(x.data(), n, base.data(), size);
+  velt::ModularPower(mont, r.data(), x.data(), exponent.data(), size, scratch.data());
+  velt::PowerF4(mont, f4.data(), x.data(), scratch.data());
+  std::vector<std::uint8_t> out(size);
+  velt::LimbsToBytes(out.data(), size, r.data());
+  // r^e back is not checked here: the suite compares the engine with
+  // LibTomMath; this only runs it on secrets.
+  Public(out.data(), size);
+}
+
+void Oaep() {
+  const std::uint32_t bits = 1024;
+  std::uint8_t block[128];
+  const std::uint8_t message[] = "a secret message";
+  Expect(velt::OaepEncode(message, sizeof message, "seed", bits, block) == STATUS_OK, "encode");
+  for (int damaged = 0; damaged < 2; ++damaged) {
+    std::uint8_t copy[128];
+    std::memcpy(copy, block, sizeof copy);
+    copy[100] = static_cast<std::uint8_t>(copy[100] ^ damaged);
+    std::uint8_t out[128];
+    std::size_t length = 0;
+    Secret(copy, sizeof copy);
+    CryptStatus status = velt::OaepDecode(copy, sizeof copy, bits, out, length);
+    Public(&status, sizeof status);
+    Public(out, sizeof out);
+    Expect(damaged ? status == STATUS_INVALID_VALUE
+                   : status == STATUS_OK && length == sizeof message &&
+                         std::memcmp(out, message, length) == 0,
+           "oaep decode");
+  }
+}
+
+}  // namespace
+
+int main() {
+  Decrypt(velt_test::kKey128);
+  Decrypt(velt_test::kKey1024);
+  std::mt19937_64 rng(7);
+  for (const auto path : {velt::MontgomeryPath::kPortable, velt::MontgomeryPath::kAdx}) {
+    if (!velt::Available(path)) continue;
+    for (const std::size_t size : {16u, 128u, 512u}) Engine(path, size, rng);
+  }
+  Oaep();
+  return 0;
+}
