@@ -1,7 +1,8 @@
 // The library's C boundary: the thirteen exported functions, each a thin
 // extern "C" wrapper that measures its text arguments and calls the internal
-// function behind it. Every other symbol of the library has hidden
-// visibility; this file alone marks exports.
+// function behind it (the digests measure their text as they digest it).
+// Every other symbol of the library has hidden visibility; this file alone
+// marks exports.
 #include "encoding/base64.h"
 #include "rsa/rsa_key.h"
 #include "rsa/rsa_text.h"
@@ -52,11 +53,11 @@ VELT_EXPORT CryptStatus Base64Decode(const char* text, char* output) {
 }
 
 VELT_EXPORT CryptStatus MD5Encrypt(const char* text, char* output) {
-  return velt::MD5EncryptText(TextOf(text), output);
+  return velt::MD5EncryptText(text, output);
 }
 
 VELT_EXPORT CryptStatus SHAEncrypt(const char* text, char* output) {
-  return velt::SHA512EncryptText(TextOf(text), output);
+  return velt::SHA512EncryptText(text, output);
 }
 
 VELT_EXPORT CryptStatus RSAMakeKey(std::int32_t index, char* modulus, char* private_exponent) {

@@ -62,7 +62,6 @@ SHA512_VECTOR_TARGET void SHA512CompressAvx(SHA512State& chaining, const std::ui
     }
     std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    std::uint64_t ab = 0, bc = b ^ c;
 
     // Words t and t + 1 from w[t-16], w[t-15] (the pair itself), w[t-15],
     // w[t-14] and w[t-7], w[t-6] (each across two pairs), w[t-2], w[t-1];
@@ -75,9 +74,9 @@ SHA512_VECTOR_TARGET void SHA512CompressAvx(SHA512State& chaining, const std::ui
                          _mm_add_epi64(w7, VectorSigma1(x[((i) + 7) & 7])));          \
     StorePair(wk + (t) + 2 * (i), _mm_add_epi64(x[i], LoadPair(kK + (t) + 2 * (i)))); \
   } while (false)
-#define SHA512_TWO(r, A, B, C, D, E, F, G, H)                      \
-  SHA512_ROUND_PRECOMPUTED(A, B, C, D, E, F, G, H, wk[r], ab, bc); \
-  SHA512_ROUND_PRECOMPUTED(H, A, B, C, D, E, F, G, wk[(r) + 1], bc, ab)
+#define SHA512_TWO(r, A, B, C, D, E, F, G, H)              \
+  SHA512_ROUND_PRECOMPUTED(A, B, C, D, E, F, G, H, wk[r]); \
+  SHA512_ROUND_PRECOMPUTED(H, A, B, C, D, E, F, G, wk[(r) + 1])
 #define SHA512_EIGHT_PRECOMPUTED(r)            \
   SHA512_TWO((r) + 0, a, b, c, d, e, f, g, h); \
   SHA512_TWO((r) + 2, g, h, a, b, c, d, e, f); \

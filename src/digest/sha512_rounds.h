@@ -120,15 +120,31 @@ inline constexpr std::uint64_t sigma1(std::uint64_t x) {
   SecureWipe(w, sizeof w);
 }
 
-// Maj(a, b, c) as ((a ^ b) & (b ^ c)) ^ b: this round's a ^ b is the
-// next round's b ^ c, so each round makes one and keeps it for the next.
-// Ch's two halves have no bits in common and are added.
-#define SHA512_ROUND_PRECOMPUTED(a, b, c, d, e, f, g, h, kw, ab, bc)          \
-  do {                                                                        \
-    const std::uint64_t t1 = (h + (kw)) + (Sigma1(e) + ((e & f) + (~e & g))); \
-    ab = a ^ b;                                                               \
-    d += t1;                                                                  \
-    h = t1 + (Sigma0(a) + ((ab & bc) ^ b));                                   \
+// Keeps `x` as the value computed so far: the compiler may not fold it into
+// a later sum in another order. The rounds below are written for the length
+// of their dependency chains, which reassociating the additions undoes.
+#define SHA512_KEEP(x) __asm__("" : "+r"(x))
+
+// One round on a precomputed word plus constant, summed for short
+// dependency chains: T1 = h + kw + Ch(e, f, g) + Sigma1(e) with Sigma1, the
+// slowest term, added last, and the new e as d plus the partial sum before
+// Sigma1 comes in, so that four operations lead from e to the new e; the new
+// a is T1 + Maj(a, b, c) + Sigma0(a), with Maj(a, b, c) as
+// ((a ^ b) & (b ^ c)) ^ b. Ch's two halves have no bits in common and are
+// added.
+#define SHA512_ROUND_PRECOMPUTED(a, b, c, d, e, f, g, h, kw) \
+  do {                                                       \
+    std::uint64_t sum = h + (kw);                            \
+    sum += e & f;                                            \
+    sum += ~e & g;                                           \
+    SHA512_KEEP(sum);                                        \
+    d += sum;                                                \
+    SHA512_KEEP(d);                                          \
+    const std::uint64_t s1 = Sigma1(e);                      \
+    d += s1;                                                 \
+    sum += s1;                                               \
+    sum += ((a ^ b) & (b ^ c)) ^ b;                          \
+    h = sum + Sigma0(a);                                     \
   } while (false)
 
 }  // namespace velt::sha512

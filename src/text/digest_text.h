@@ -1,11 +1,13 @@
-// The text interface shared by the exported digests: the text passes through
-// a working record of the call's own, a run of whole blocks at a time; the
-// tail goes with the padding; the digest leaves as uppercase hexadecimal.
+// The text interface shared by the exported digests: the text is measured a
+// piece at a time as it is digested, so that each piece is read from memory
+// once and compressed while it is still in the cache; the whole blocks are
+// compressed where the text lies (it is only read, never copied); the tail
+// goes with the padding, through the digest's own block, which it wipes; the
+// digest leaves as uppercase hexadecimal.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "digest/md5.h"
 #include "digest/sha512.h"
@@ -16,16 +18,20 @@
 
 namespace velt {
 
+// The digest of the NUL-terminated `text`, its bytes before the NUL.
 // MD5: 32 uppercase hexadecimal digits and a NUL, 33 bytes.
-CryptStatus MD5EncryptText(Text text, char* output) noexcept;
+CryptStatus MD5EncryptText(const char* text, char* output) noexcept;
 // SHA-512: 128 uppercase hexadecimal digits and a NUL, 129 bytes.
-CryptStatus SHA512EncryptText(Text text, char* output) noexcept;
+CryptStatus SHA512EncryptText(const char* text, char* output) noexcept;
 
-// A digest call's working record: the stack copy of the text, a chunk of
-// whole blocks at a time, the digest and its digits, and the hash state.
+// The piece of the text measured at a time: a whole number of blocks of
+// either digest, small enough to stay in the first-level cache.
+inline constexpr std::size_t kDigestPiece = 8192;
+
+// A digest call's working record: the digest and its digits, and the hash
+// state.
 template <typename Hash>
 struct DigestWork {
-  std::uint8_t chunk[16 * Hash::kBlockSize];
   std::uint8_t digest[Hash::kDigestSize];
   char hex[2 * Hash::kDigestSize + 1];
   typename Hash::State state;
@@ -33,24 +39,27 @@ struct DigestWork {
 
 // Hash names the algorithm: its block and digest sizes, its state record, and
 // Init, Compress (whole blocks) and Done (tail, padding and length). `work` is
-// wiped before the call returns (every byte that held any of the text).
+// wiped before the call returns.
 template <typename Hash>
-CryptStatus DigestTextWith(DigestWork<Hash>& work, Text text, char* output) noexcept {
+CryptStatus DigestTextWith(DigestWork<Hash>& work, const char* text, char* output) noexcept {
   constexpr std::size_t kBlock = Hash::kBlockSize;
-  const std::size_t length = text.size();
-  const std::size_t whole = length - length % kBlock;
+  static_assert(kDigestPiece % kBlock == 0);
+  const std::uint8_t* bytes = TextBytes(text);
+  std::size_t length = 0;  // measured so far, all of it compressed
   Hash::Init(work.state);
-  for (std::size_t at = 0; at < whole; at += sizeof work.chunk) {
-    const std::size_t n = whole - at < sizeof work.chunk ? whole - at : sizeof work.chunk;
-    std::memcpy(work.chunk, text.data() + at, n);
-    Hash::Compress(work.state, work.chunk, n / kBlock);
+  for (;;) {
+    const std::size_t n = TextLengthUpTo(text + length, kDigestPiece);
+    const std::size_t whole = n - n % kBlock;
+    Hash::Compress(work.state, bytes + length, whole / kBlock);
+    length += whole;
+    if (n < kDigestPiece) {
+      Hash::Done(work.state, bytes + length, n - whole, length + n - whole, work.digest);
+      break;
+    }
   }
-  Hash::Done(work.state, text.data() + whole, length - whole, length, work.digest);
   HexDigits(work.digest, Hash::kDigestSize, work.hex);
   work.hex[2 * Hash::kDigestSize] = '\0';
   CopyOut(output, work.hex, sizeof work.hex);
-  // Only the bytes that held any of the text need wiping.
-  SecureWipe(work.chunk, whole < sizeof work.chunk ? whole : sizeof work.chunk);
   SecureWipe(work.digest, sizeof work.digest);
   SecureWipe(work.hex, sizeof work.hex);
   WipeRecord(work.state);
@@ -87,7 +96,7 @@ struct SHA512Hash {
 };
 
 template <typename Hash>
-CryptStatus DigestText(Text text, char* output) noexcept {
+CryptStatus DigestText(const char* text, char* output) noexcept {
   DigestWork<Hash> work;
   return DigestTextWith(work, text, output);
 }

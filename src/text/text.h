@@ -2,6 +2,7 @@
 // the final copy into the caller's buffer.
 #pragma once
 
+#include <string.h>  // strnlen
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,12 @@ using Text = std::span<const std::uint8_t>;
 
 inline std::size_t TextLength(const char* text) noexcept {
   return std::strlen(text);
+}
+
+// The length of a NUL-terminated text, or `max` when none of its first `max`
+// bytes is the NUL; reads no byte past the NUL.
+inline std::size_t TextLengthUpTo(const char* text, std::size_t max) noexcept {
+  return strnlen(text, max);
 }
 
 inline const std::uint8_t* TextBytes(const char* text) noexcept {

@@ -53,9 +53,12 @@ TEST(MD5, MatchesOpenSsl) {
   auto rng = MakeRng(5);
   std::vector<std::size_t> lengths;
   for (std::size_t length = 0; length <= 1000; ++length) lengths.push_back(length);
-  // Texts longer than two of the working chunks the text passes through (1,024
-  // bytes each), ending inside a chunk and one byte past it.
-  for (std::size_t length : {2049u, 3000u, 4097u, 65537u}) lengths.push_back(length);
+  // Texts of many blocks, compressed where they lie, ending inside a block and
+  // one byte past a run of whole blocks; measured 8,192 bytes at a time, so
+  // also a text of exactly one such piece and one ending inside the third.
+  for (std::size_t length : {2049u, 3000u, 4097u, 8192u, 16511u, 65537u}) {
+    lengths.push_back(length);
+  }
   for (const std::size_t length : lengths) {
     const std::string text = RandomText(rng, length);
     unsigned char expected[MD5_DIGEST_LENGTH];

@@ -1,6 +1,6 @@
 // The stack buffers that hold texts and keys are wiped when they are done
 // with: a ScratchBuffer's bytes on the stack, and the digests' working record
-// (the stack copy of the text, the digest, its digits and the hash state).
+// (the digest, its digits and the hash state).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 
 #include "support/memory.h"
 #include "text/digest_text.h"
-#include "text/text.h"
 
 namespace velt {
 namespace {
@@ -39,7 +38,7 @@ TEST(StackWipe, ScratchBufferOnTheStackIsWipedOnRelease) {
 }
 
 // The whole record is zero after the call, whatever the text's length: the
-// chunk that held the text, the digest, its digits and the state.
+// digest, its digits and the state.
 template <typename Hash>
 void ExpectWipedRecord() {
   for (std::size_t length : {0u, 1u, 127u, 128u, 3000u, 5000u}) {
@@ -47,7 +46,7 @@ void ExpectWipedRecord() {
     DigestWork<Hash> work;
     std::memset(&work, 0, sizeof work);
     char out[2 * Hash::kDigestSize + 1];
-    ASSERT_EQ(DigestTextWith(work, TextOf(text.c_str()), out), STATUS_OK);
+    ASSERT_EQ(DigestTextWith(work, text.c_str(), out), STATUS_OK);
     EXPECT_EQ(std::strlen(out), 2 * Hash::kDigestSize);
     EXPECT_TRUE(AllZero(reinterpret_cast<const unsigned char*>(&work), sizeof work)) << length;
   }
