@@ -38,12 +38,19 @@ template <Row RowOf>
 void Reduce(const Montgomery& mont, Limb* r, Limb* t) noexcept {
   const std::size_t n = mont.n;
   Limb top = 0;  // what runs past t[i + n], carried into t[i + 1 + n]
-  for (std::size_t i = 0; i < n; ++i) {
-    const Limb q = t[i] * mont.m_inverse;
-    const Limb c = RowOf(t + i, mont.m, n, q);
-    const WideLimb s = static_cast<WideLimb>(t[i + n]) + c + top;
-    t[i + n] = LowLimb(s);
-    top = HighLimb(s);
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+  if constexpr (RowOf == &AdxRow) {
+    top = AdxReduceRows(t, mont.m, n, mont.m_inverse);
+  } else
+#endif
+  {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Limb q = t[i] * mont.m_inverse;
+      const Limb c = RowOf(t + i, mont.m, n, q);
+      const WideLimb s = static_cast<WideLimb>(t[i + n]) + c + top;
+      t[i + n] = LowLimb(s);
+      top = HighLimb(s);
+    }
   }
   // The value is t[n..2n) + top R, below 2m.
   const Limb borrow = SubtractLimbs(t, t + n, mont.m, n);

@@ -3,6 +3,7 @@
 // every path; OaepDecode of secret blocks.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -108,7 +109,12 @@ int main() {
   Decrypt(velt_test::kKey1024);
   std::mt19937_64 rng(7);
   for (const auto path : {velt::MontgomeryPath::kPortable, velt::MontgomeryPath::kAdx}) {
-    if (!velt::Available(path)) continue;
+    if (!velt::Available(path)) {
+      // Valgrind hides ADX from its guest: that path cannot run here.
+      std::fprintf(stderr, "rsa_ct: the %s path is not available here, not checked\n",
+                   velt::PathName(path));
+      continue;
+    }
     for (const std::size_t size : {16u, 128u, 512u}) Engine(path, size, rng);
   }
   Oaep();
