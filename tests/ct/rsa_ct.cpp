@@ -56,7 +56,26 @@ void Decrypt(const velt_test::FixtureKey& key) {
   Expect(status == STATUS_OUT_OF_RANGE, "block above the modulus");
 }
 
-void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng) {
+// Whether the machine itself has MULX and ADX. Valgrind's guest CPU hides ADX
+// from CPUID, though valgrind executes ADCX and ADOX; /proc/cpuinfo shows the
+// real processor's flags.
+bool HostHasAdx() {
+  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+  if (f == nullptr) return false;
+  bool adx = false, bmi2 = false;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "flags", 5) != 0) continue;
+    adx = std::strstr(line, " adx") != nullptr;
+    bmi2 = std::strstr(line, " bmi2") != nullptr;
+    break;
+  }
+  std::fclose(f);
+  return adx && bmi2;
+}
+
+void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng,
+            bool force_adx = false) {
   std::vector<std::uint8_t> m(size), base(size), exponent(size);
   for (auto& b : m) b = static_cast<std::uint8_t>(rng());
   m[0] |= 0x80;
@@ -65,7 +84,13 @@ void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng) {
   base[0] &= 0x7F;
   for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
   velt::Montgomery mont;
-  Expect(velt::MontgomerySetup(mont, m.data(), size, path), "setup");
+  if (force_adx) {
+    // Set up on the portable path, then switch the rows to MULX/ADX.
+    Expect(velt::MontgomerySetup(mont, m.data(), size, velt::MontgomeryPath::kPortable), "setup");
+    mont.adx = true;
+  } else {
+    Expect(velt::MontgomerySetup(mont, m.data(), size, path), "setup");
+  }
   const std::size_t n = mont.n;
   std::vector<velt::Limb> x(n), r(n), f4(n), scratch(velt::ModularPowerScratch(n));
   Secret(base.data(), size);
@@ -109,13 +134,16 @@ int main() {
   Decrypt(velt_test::kKey1024);
   std::mt19937_64 rng(7);
   for (const auto path : {velt::MontgomeryPath::kPortable, velt::MontgomeryPath::kAdx}) {
+    bool force = false;
     if (!velt::Available(path)) {
-      // Valgrind hides ADX from its guest: that path cannot run here.
-      std::fprintf(stderr, "rsa_ct: the %s path is not available here, not checked\n",
-                   velt::PathName(path));
-      continue;
+      force = path == velt::MontgomeryPath::kAdx && HostHasAdx();
+      if (!force) {
+        std::fprintf(stderr, "rsa_ct: the %s path is not available here, not checked\n",
+                     velt::PathName(path));
+        continue;
+      }
     }
-    for (const std::size_t size : {16u, 128u, 512u}) Engine(path, size, rng);
+    for (const std::size_t size : {16u, 128u, 512u}) Engine(path, size, rng, force);
   }
   Oaep();
   return 0;
