@@ -27,4 +27,7 @@ if(VELT_CROSS_EMULATOR)
   # The target's dynamic loader and C library come from the cross compiler's
   # folder; the unpacked OpenSSL is found through the build tree's RPATH.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VELT_CROSS_EMULATOR} -L /usr/${VELT_CROSS_TRIPLE})
+  if(VELT_CROSS_EMULATOR_CPU)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${VELT_CROSS_EMULATOR_CPU})
+  endif()
 endif()

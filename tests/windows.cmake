@@ -21,6 +21,7 @@ endif()
 # Windows build fails to compile it otherwise); keep the list sorted.
 set(VELT_LINUX_ONLY_TESTS
     cipher/aes_api_test.cpp
+    cipher/aes_bitsliced_test.cpp
     cipher/aes_test.cpp
     cipher/blowfish_api_test.cpp
     cipher/blowfish_test.cpp

@@ -1,52 +1,26 @@
-// AES: the key expansions of 128- and 256-bit keys, the block transform, and
-// runs of blocks under one key (the text interface's blocks, the random
-// generator's counter blocks), each on two paths that give the same bytes:
-// the table code (portable) and the processor's AES instructions.
+// AES: runs of blocks under one key (the text interface's blocks, the random
+// generator's counter blocks), each on three paths that give the same bytes:
+// the bitsliced code (portable, no table lookups, constant time on every CPU),
+// the x86 AES instructions and the ARMv8 Cryptography Extensions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "support/cpu.h"
+#include "support/wipe.h"
 
 namespace velt {
 
-// Round keys of one call. Sized for a 256-bit key (60 words); a 128-bit key
-// uses the first 44 words of each set and 10 rounds.
-struct AESKeySchedule {
-  std::uint32_t encrypt[60];
-  std::uint32_t decrypt[60];
-  std::int32_t rounds;
-};
-
-// ---- the table code -----------------------------------------------------------
-
-// SubWord(RotWord(t)) in one step from the byte-position S-box tables.
-std::uint32_t AESSubRotWord(std::uint32_t t) noexcept;
-
-// Fills both sets of round keys of a 128-bit key and sets 10 rounds.
-void AESExpandKey(const std::uint8_t key[16], AESKeySchedule& schedule) noexcept;
-// The encryption words alone, for a schedule that only encrypts.
-void AESExpandEncryptKey(const std::uint8_t key[16], AESKeySchedule& schedule) noexcept;
-// The encryption words of a 256-bit key (FIPS 197, Nk = 8) and 14 rounds; the
-// decryption words are left zero.
-void AESExpandEncryptKey256(const std::uint8_t key[32], AESKeySchedule& schedule) noexcept;
-
-// Encrypts one block with the encryption words and round count of `schedule`
-// (10 rounds for a 128-bit key, 14 for a 256-bit one).
-void AESEncryptWithSchedule(const AESKeySchedule& schedule, const std::uint8_t in[16],
-                            std::uint8_t out[16]) noexcept;
-// Decrypts one block with the decryption words of a 128-bit schedule.
-void AESDecryptWithSchedule(const AESKeySchedule& schedule, const std::uint8_t in[16],
-                            std::uint8_t out[16]) noexcept;
-
 // ---- paths --------------------------------------------------------------------
 
-enum class AESPath : std::uint8_t { kAuto, kPortable, kAesNi };
+enum class AESPath : std::uint8_t { kAuto, kPortable, kAesNi, kArmv8 };
 
 inline constexpr PathNeeds<AESPath> kAESPaths[] = {
     {AESPath::kAesNi, cpu::kAesNi | cpu::kSse2, "aes-ni"},
+    {AESPath::kArmv8, cpu::kArmAes, "armv8"},
     {AESPath::kPortable, 0, "portable"},
 };
 constexpr std::span<const PathNeeds<AESPath>> PathTable(AESPath) noexcept {
@@ -78,11 +52,51 @@ void AESNiDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std:
                         std::uint8_t* out, std::size_t out_stride, std::size_t count) noexcept;
 void AESNi256CounterBlocks(const std::uint8_t key[32], std::size_t n, std::uint8_t* out) noexcept;
 
-// Adds one to a 16-byte little-endian counter (shared by both paths).
+// ---- the ARMv8 path (aes_armv8.cpp) ---------------------------------------------
+// Call only where Available(AESPath::kArmv8); defined on aarch64 builds only.
+void AESArmv8EncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
+                           std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
+                           std::size_t count) noexcept;
+void AESArmv8DecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in,
+                           std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
+                           std::size_t count) noexcept;
+void AESArmv8256CounterBlocks(const std::uint8_t key[32], std::size_t n,
+                              std::uint8_t* out) noexcept;
+
+// The portable path is the bitsliced code of aes_bitsliced.h.
+
+// Adds one to a 16-byte little-endian counter (shared by every path; the
+// counter is public: it counts blocks).
 inline void AESIncrementCounter(std::uint8_t counter[16]) noexcept {
   for (int i = 0; i < 16; ++i) {
     if (++counter[i] != 0) break;
   }
+}
+
+// The counter stream of a path that enciphers `Lanes` blocks at a time: the
+// counter blocks from 1 staged `Lanes` at a time, encipher(staged, batch)
+// turning them into the stream in place, exactly `n` bytes written. The
+// staged blocks and the counter are wiped.
+template <std::size_t Lanes, typename Encipher>
+void AESCounterStream(std::size_t n, std::uint8_t* out, Encipher&& encipher) noexcept {
+  std::uint8_t counter[16] = {};
+  AESIncrementCounter(counter);
+  std::uint8_t staged[16 * Lanes];
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t left = n - done;
+    const std::size_t blocks = left / 16 + (left % 16 != 0 ? 1 : 0);
+    const std::size_t batch = blocks < Lanes ? blocks : Lanes;
+    for (std::size_t j = 0; j < batch; ++j) {
+      std::memcpy(staged + 16 * j, counter, 16);
+      AESIncrementCounter(counter);
+    }
+    encipher(staged, batch);
+    const std::size_t take = left < 16 * batch ? left : 16 * batch;
+    std::memcpy(out + done, staged, take);
+    done += take;
+  }
+  SecureWipe(staged, sizeof staged);
+  SecureWipe(counter, sizeof counter);
 }
 
 }  // namespace velt

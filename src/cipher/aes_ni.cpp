@@ -1,7 +1,7 @@
 // AES through the processor's AES instructions: 128-bit keys for the text
 // interface, the 256-bit counter blocks of the random generator. Only the
 // functions of this file are compiled for them (VELT_TARGET), and they run
-// only where Available(AESPath::kAesNi). Results are those of the table code.
+// only where Available(AESPath::kAesNi). Results are those of the bitsliced code.
 #include <cstring>
 
 #include "cipher/aes.h"
@@ -132,8 +132,8 @@ VELT_AES_TARGET inline __m128i NextKey256(__m128i key, __m128i assist) noexcept 
 #define VELT_ODD_KEY(i) \
   rk[i] = NextKey256(rk[(i)-2], _mm_shuffle_epi32(_mm_aeskeygenassist_si128(rk[(i)-1], 0), 0xAA))
 
-// The same FIPS 197 expansion of the 256-bit key into fifteen round keys as
-// the table code, the same counter.
+// The FIPS 197 expansion of the 256-bit key into fifteen round keys, the
+// counter of every path.
 VELT_AES_TARGET void AESNi256CounterBlocks(const std::uint8_t key[32], std::size_t n,
                                            std::uint8_t* out) noexcept {
   __m128i rk[15];

@@ -79,14 +79,20 @@ void CompressPortable(SHA256State& state, const std::uint8_t block[64]) noexcept
 }  // namespace
 
 void SHA256Compress(SHA256State& state, const std::uint8_t block[64], SHA256Path path) noexcept {
+  switch (Resolve(path)) {
 #if VELT_X86
-  if (Resolve(path) == SHA256Path::kShaNi) {
-    SHA256CompressShaNi(state, block);
-    return;
-  }
+    case SHA256Path::kShaNi:
+      SHA256CompressShaNi(state, block);
+      return;
 #endif
-  (void)path;
-  CompressPortable(state, block);
+#if VELT_ARM64
+    case SHA256Path::kArmv8:
+      SHA256CompressArmv8(state, block);
+      return;
+#endif
+    default:
+      CompressPortable(state, block);
+  }
 }
 
 void SHA256Process(SHA256State& state, const std::uint8_t* data, std::uint32_t length) noexcept {

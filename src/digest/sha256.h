@@ -20,10 +20,11 @@ struct SHA256State {
 
 inline constexpr std::uint32_t kSHA256DigestSize = 32;
 
-enum class SHA256Path : std::uint8_t { kAuto, kPortable, kShaNi };
+enum class SHA256Path : std::uint8_t { kAuto, kPortable, kShaNi, kArmv8 };
 
 inline constexpr PathNeeds<SHA256Path> kSHA256Paths[] = {
     {SHA256Path::kShaNi, cpu::kShaNi | cpu::kSse41 | cpu::kSsse3, "sha-ni"},
+    {SHA256Path::kArmv8, cpu::kArmSha2, "armv8"},
     {SHA256Path::kPortable, 0, "portable"},
 };
 constexpr std::span<const PathNeeds<SHA256Path>> PathTable(SHA256Path) noexcept {
@@ -44,5 +45,8 @@ void SHA256Compress(SHA256State& state, const std::uint8_t block[64],
 // The SHA-instruction path (sha256_shani.cpp); call only where
 // Available(SHA256Path::kShaNi). Defined on x86 builds only.
 void SHA256CompressShaNi(SHA256State& state, const std::uint8_t block[64]) noexcept;
+// The ARMv8 SHA-256 instructions' path (sha256_armv8.cpp); call only where
+// Available(SHA256Path::kArmv8). Defined on aarch64 builds only.
+void SHA256CompressArmv8(SHA256State& state, const std::uint8_t block[64]) noexcept;
 
 }  // namespace velt

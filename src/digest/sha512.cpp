@@ -29,6 +29,11 @@ void SHA512Compress(SHA512State& state, const std::uint8_t* data, std::size_t bl
       SHA512CompressBmi2(state, data, blocks);
       return;
 #endif
+#if VELT_ARM64
+    case SHA512Path::kArmv8:
+      SHA512CompressArmv8(state, data, blocks);
+      return;
+#endif
     default:
       sha512::CompressBlocks(state.words, data, blocks);
       return;

@@ -1,5 +1,6 @@
-// The AES-128 block transform against FIPS 197 and OpenSSL; the runs of
-// blocks under one key, on the table path and the AES instructions alike.
+// The T-table reference (the tests' one-block AES) against FIPS 197 and
+// OpenSSL; the runs of blocks under one key on every path (the bitsliced
+// code, the AES instructions, the ARMv8 extensions) against it.
 #include <gtest/gtest.h>
 #include <openssl/aes.h>
 
@@ -79,7 +80,7 @@ TEST(AESBlock, MatchesOpenSSLAndRoundTrips) {
   }
 }
 
-// ---- many blocks under one key: the table code and the AES instructions ----
+// ---- many blocks under one key, on every path ----
 
 TEST(AESBlocks, EveryPathMeetsFips197) {
   // FIPS 197, Appendix C.1, run as ten copies of the block (past the eight

@@ -1,6 +1,7 @@
-// The primitives that handle the library's secrets below RSA: the AES
-// instruction paths, the portable digests (and SHA-512's other paths), the
-// hexadecimal codec, and the random generator on the AES-instruction path.
+// The primitives that handle the library's secrets below RSA: every AES path
+// this CPU has (the bitsliced code in depth in aes_portable_ct.cpp), the
+// portable digests (and SHA-512's other paths), the hexadecimal codec, and
+// the random generator on every AES path.
 #include <cstring>
 #include <string>
 
@@ -19,20 +20,22 @@ using velt_ct::Public;
 using velt_ct::Secret;
 
 void Aes() {
-  if (!velt::Available(velt::AESPath::kAesNi)) {
-    std::puts("no AES instructions: their paths are not checked");
-    return;
+  for (const auto& row : PathTable(velt::AESPath{})) {
+    if (!velt::Available(row.path)) {
+      std::printf("no %s instructions: that path is not checked\n", row.name);
+      continue;
+    }
+    std::uint8_t key[16], in[64], out[64], back[64];
+    for (int i = 0; i < 16; ++i) key[i] = static_cast<std::uint8_t>(i * 7);
+    for (int i = 0; i < 64; ++i) in[i] = static_cast<std::uint8_t>(i * 13);
+    Secret(key, sizeof key);
+    Secret(in, sizeof in);
+    velt::AESEncryptBlocks(key, in, 16, out, 16, 4, row.path);
+    velt::AESDecryptBlocks(key, out, 16, back, 16, 4, row.path);
+    Public(back, sizeof back);
+    Public(in, sizeof in);
+    Expect(std::memcmp(in, back, sizeof in) == 0, "aes round trip");
   }
-  std::uint8_t key[16], in[64], out[64], back[64];
-  for (int i = 0; i < 16; ++i) key[i] = static_cast<std::uint8_t>(i * 7);
-  for (int i = 0; i < 64; ++i) in[i] = static_cast<std::uint8_t>(i * 13);
-  Secret(key, sizeof key);
-  Secret(in, sizeof in);
-  velt::AESEncryptBlocks(key, in, 16, out, 16, 4, velt::AESPath::kAesNi);
-  velt::AESDecryptBlocks(key, out, 16, back, 16, 4, velt::AESPath::kAesNi);
-  Public(back, sizeof back);
-  Public(in, sizeof in);
-  Expect(std::memcmp(in, back, sizeof in) == 0, "aes round trip");
 }
 
 // Every path of each digest that this CPU has.
@@ -78,11 +81,12 @@ void Random() {
   velt_ct::SecretDigits(seed.data(), seed.size());
   std::uint8_t out[100];
   const velt::UtcTime time{2026, 12, 24, 21, 0, 0, 0};
-  if (!velt::Available(velt::AESPath::kAesNi)) return;  // the table path is not constant-time
-  CryptStatus status =
-      velt::RandomBytesAt(seed.c_str(), sizeof out, time, out, velt::AESPath::kAesNi);
-  Public(&status, sizeof status);
-  Expect(status == STATUS_OK, "random bytes");
+  for (const auto& row : PathTable(velt::AESPath{})) {
+    if (!velt::Available(row.path)) continue;
+    CryptStatus status = velt::RandomBytesAt(seed.c_str(), sizeof out, time, out, row.path);
+    Public(&status, sizeof status);
+    Expect(status == STATUS_OK, "random bytes");
+  }
 }
 
 }  // namespace

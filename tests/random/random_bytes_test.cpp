@@ -63,7 +63,7 @@ TEST(RandomBytes, KnownAnswer) {
             "857F4D1E81A8BBA01FFB72FC470A27D523F5FD30");
 }
 
-// Both cipher paths: the table code, and the AES instructions where present.
+// Every AES path this CPU has: the bitsliced code, the AES instructions.
 TEST(RandomBytes, MatchesTheConstructionComputedWithOpenSSL) {
   auto rng = MakeRng(51);
   for (int round = 0; round < 300; ++round) {

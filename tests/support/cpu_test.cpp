@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "cipher/aes.h"
 #include "digest/sha256.h"
 #include "digest/sha512.h"
@@ -47,8 +50,45 @@ TEST(CpuProbe, DecodesTheCpuidWords) {
 }
 
 TEST(CpuProbe, DecodesTheArm64Capabilities) {
-  EXPECT_EQ(Arm64Features(0), 0u);
-  EXPECT_EQ(Arm64Features((1ul << 3) | (1ul << 6) | (1ul << 21)), kArmAes | kArmSha2 | kArmSha512);
+  // AT_HWCAP bits of aarch64 Linux: AES 1 << 3, SHA2 1 << 6, SHA512 1 << 21.
+  constexpr unsigned long kAesBit = 1ul << 3, kSha2Bit = 1ul << 6, kSha512Bit = 1ul << 21;
+  struct Case {
+    unsigned long hwcap;
+    CpuFeatures expected;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {kAesBit, kArmAes},
+      {kSha2Bit, kArmSha2},
+      {kSha2Bit | kSha512Bit, kArmSha2 | kArmSha512},
+      {kAesBit | kSha2Bit | kSha512Bit, kArmAes | kArmSha2 | kArmSha512},
+      // Every other bit (FP, ASIMD, PMULL, SHA1, SHA3, ...) names nothing.
+      {~(kAesBit | kSha2Bit | kSha512Bit), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Arm64Features(c.hwcap), c.expected) << std::hex << c.hwcap;
+#if !VELT_ARM64
+  EXPECT_EQ(DetectedCpuFeatures() & (kArmAes | kArmSha2 | kArmSha512), 0u);
+#endif
+}
+
+// A cross build's emulator run names the CPU it emulates (VELT_TEST_CPU), so
+// that a run meant for the ARMv8 paths fails when the probe does not find
+// just that CPU's instructions.
+TEST(CpuProbe, FindsTheInstructionsOfTheEmulatedCpu) {
+  const char* emulated = std::getenv("VELT_TEST_CPU");
+  if (emulated == nullptr) GTEST_SKIP() << "no emulated CPU named";
+  struct Case {
+    const char* name;
+    CpuFeatures arm;
+  };
+  const Case cases[] = {{"max", kArmAes | kArmSha2 | kArmSha512},
+                        {"cortex-a72", kArmAes | kArmSha2}};
+  for (const Case& c : cases) {
+    if (std::string(emulated) != c.name) continue;
+    EXPECT_EQ(DetectedCpuFeatures() & (kArmAes | kArmSha2 | kArmSha512), c.arm) << c.name;
+    return;
+  }
+  FAIL() << "no expectations for the CPU " << emulated;
 }
 
 TEST(CpuProbe, IsReadOnceAndRunsEveryChosenPath) {
@@ -80,7 +120,9 @@ TEST(PathChoice, SHA512) {
       {kAvx2 | kAvx | kBmi1 | kBmi2, SHA512Path::kAvx2},
       {kAvxSet | kAvx2 | kAvx512Vl, SHA512Path::kAvx512},
       {kAvxSet | kAvx512Vl, SHA512Path::kAvx},
-      {kArmAes | kArmSha2 | kArmSha512, SHA512Path::kPortable},
+      {kArmAes | kArmSha2 | kArmSha512, SHA512Path::kArmv8},
+      // A CPU with the SHA-256 instructions but not SHA-512's (Cortex-A72).
+      {kArmAes | kArmSha2, SHA512Path::kPortable},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChoosePath<SHA512Path>(c.features), c.expected) << std::hex << c.features;
@@ -94,6 +136,10 @@ TEST(PathChoice, OtherPrimitives) {
   EXPECT_EQ(ChoosePath<AESPath>(0), AESPath::kPortable);
   EXPECT_EQ(ChoosePath<AESPath>(kAesNi), AESPath::kPortable);  // no SSE2
   EXPECT_EQ(ChoosePath<AESPath>(kAesNi | kSse2), AESPath::kAesNi);
+  EXPECT_EQ(ChoosePath<AESPath>(kArmAes), AESPath::kArmv8);
+  EXPECT_EQ(ChoosePath<AESPath>(kArmSha2 | kArmSha512), AESPath::kPortable);
+  EXPECT_EQ(ChoosePath<SHA256Path>(kArmSha2), SHA256Path::kArmv8);
+  EXPECT_EQ(ChoosePath<SHA256Path>(kArmAes | kArmSha512), SHA256Path::kPortable);
   EXPECT_EQ(ChoosePath<SHA256Path>(kShaNi | kSsse3), SHA256Path::kPortable);
   EXPECT_EQ(ChoosePath<SHA256Path>(kShaNi | kSsse3 | kSse41), SHA256Path::kShaNi);
   EXPECT_EQ(ChoosePath<Base64Path>(kSse2), Base64Path::kPortable);
