@@ -32,6 +32,10 @@ std::vector<std::uint8_t> Expected(const std::vector<std::uint8_t>& base,
   Require(mp_from_ubin(&e, exponent, exponent_size) == MP_OKAY, "exponent");
   Require(mp_from_ubin(&m, modulus.data(), modulus.size()) == MP_OKAY, "modulus");
   Require(mp_exptmod(&b, &e, &m, &r) == MP_OKAY, "mp_exptmod");
+  // Modulo 1 every power is 0; LibTomMath answers 1 for a zero exponent
+  // before it looks at the modulus. (No RSA block reaches this: a 1-bit
+  // modulus has no room for a padded block.)
+  if (mp_cmp_d(&m, 1) == MP_EQ) mp_zero(&r);
   std::vector<std::uint8_t> out(modulus.size());
   const std::size_t length = mp_ubin_size(&r);
   std::size_t written = 0;
