@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs test stages, each defined in a file of scripts/stages/ that registers it with a lane and
+# Runs test stages, each defined in a file of scripts/stages/ (NN-name.sh, read in that order)
+# that registers it with a lane and
 # a group:
 #   register_stage NAME LANE GROUP
 # Stages of one lane run one after another, in the order the files register them, and stop at
