@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Runs test stages, each defined in a file of scripts/stages/ (NN-name.sh, read in that order)
-# that registers it with a lane and
-# a group:
+# that registers it with a lane and a group:
 #   register_stage NAME LANE GROUP
 # Stages of one lane run one after another, in the order the files register them, and stop at
-# the lane's first failure; lanes run side by side. The group `default` always runs; others are
-# added by an option (--windows, --cross) or by VELT_TEST_GROUP_NAME=1.
+# the lane's first failure; lanes run side by side. The group `default` always runs; `windows`
+# and `cross` are added by --windows and --cross (or VELT_TEST_WINDOWS=1, VELT_TEST_CROSS=1).
 #   scripts/stages.sh [-j N] [--windows] [--cross] [stage...]
 # -j N (or VELT_JOBS=N) is the job count each stage's build and ctest use, all cores by default.
 # With stage names as arguments only those run (scripts/test.sh test asan).
