@@ -29,13 +29,22 @@ if(NOT TARGET VeltCrypt::LibTomMath)
       message(FATAL_ERROR "LibTomMath's static archive (libtommath.a) not found: "
                           "install libtommath-dev, set LIBTOMMATH_STATIC_LIBRARY, ${seam_off}")
     endif()
-    if(CMAKE_CROSSCOMPILING AND CMAKE_OBJCOPY)
+    if(EMSCRIPTEN)
+      # WebAssembly objects cannot have symbols renamed after the fact: the
+      # archive (scripts/wasm.sh) is compiled with LibTomMath's MP_MALLOC,
+      # MP_CALLOC, MP_REALLOC and MP_FREE set to the four functions below,
+      # and only checked here.
+      set(VELT_OBJCOPY emscripten-not-needed)
+      find_program(VELT_NM NAMES llvm-nm llvm-nm-14 emnm)
+    elseif(CMAKE_CROSSCOMPILING AND CMAKE_OBJCOPY)
       # The target's own tools (the cross-built archive is not ELF).
       set(VELT_OBJCOPY ${CMAKE_OBJCOPY})
     else()
       find_program(VELT_OBJCOPY NAMES objcopy llvm-objcopy llvm-objcopy-14)
     endif()
-    if(CMAKE_CROSSCOMPILING AND CMAKE_NM)
+    if(EMSCRIPTEN)
+      # found above
+    elseif(CMAKE_CROSSCOMPILING AND CMAKE_NM)
       set(VELT_NM ${CMAKE_NM})
     else()
       find_program(VELT_NM NAMES nm llvm-nm llvm-nm-14)
@@ -54,12 +63,17 @@ if(NOT TARGET VeltCrypt::LibTomMath)
       set(p "_")
     endif()
     set(seamed ${CMAKE_BINARY_DIR}/libtommath_seam.a)
-    execute_process(
-      COMMAND ${VELT_OBJCOPY} --redefine-sym ${p}malloc=${p}velt_mp_malloc
-              --redefine-sym ${p}calloc=${p}velt_mp_calloc
-              --redefine-sym ${p}realloc=${p}velt_mp_realloc
-              --redefine-sym ${p}free=${p}velt_mp_free ${LIBTOMMATH_STATIC_LIBRARY} ${seamed}
-      RESULT_VARIABLE objcopy_result ERROR_VARIABLE objcopy_error)
+    if(EMSCRIPTEN)
+      configure_file(${LIBTOMMATH_STATIC_LIBRARY} ${seamed} COPYONLY)
+      set(objcopy_result 0)
+    else()
+      execute_process(
+        COMMAND ${VELT_OBJCOPY} --redefine-sym ${p}malloc=${p}velt_mp_malloc
+                --redefine-sym ${p}calloc=${p}velt_mp_calloc
+                --redefine-sym ${p}realloc=${p}velt_mp_realloc
+                --redefine-sym ${p}free=${p}velt_mp_free ${LIBTOMMATH_STATIC_LIBRARY} ${seamed}
+        RESULT_VARIABLE objcopy_result ERROR_VARIABLE objcopy_error)
+    endif()
     if(NOT objcopy_result EQUAL 0)
       message(FATAL_ERROR "objcopy could not rename the allocator of ${LIBTOMMATH_STATIC_LIBRARY}: "
                           "${objcopy_error} ${seam_off}")

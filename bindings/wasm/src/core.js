@@ -1,0 +1,307 @@
+// Velt_Crypt in WebAssembly: the thirteen functions of velt_crypt.wasm behind
+// safe functions that size every buffer themselves, with the names and
+// conventions of the Node package over the native library.
+//
+// Texts are bytes: pass a Uint8Array (a Buffer is one), or a string, taken as
+// UTF-8 (a string with a lone surrogate has no UTF-8 form: TypeError).
+// Encoded outputs (hexadecimal, Base64, digests, keys) come back as strings,
+// decrypted and decoded data as bytes (a Buffer under Node, a Uint8Array in
+// a browser). A failure throws VeltCryptError with the library's status; a
+// text holding a zero byte is refused ("the text holds a zero byte") rather
+// than cut short. Other argument types throw TypeError.
+//
+// This file is the common part of index.mjs and index.cjs (build.mjs puts
+// each together); it declares no module syntax of its own.
+
+const STATUS = Object.freeze({
+  STATUS_OK: 0,
+  STATUS_BAD_LENGTH: -2,
+  STATUS_BAD_CHARACTER: -3,
+  STATUS_BAD_SIZE: -4,
+  STATUS_NO_MEMORY: -5,
+  STATUS_INVALID_VALUE: -6,
+  STATUS_OUT_OF_RANGE: -7,
+});
+
+const MESSAGES = {
+  [-2]: 'an input text is empty, or its length is not one the operation accepts',
+  [-3]: "an input text holds a character outside the accepted alphabet, or a misplaced '='",
+  [-4]: 'a size parameter is out of range',
+  [-5]: 'working memory could not be obtained',
+  [-6]: 'a value fails a consistency check (wrong key, damaged ciphertext, or a block that does not fit)',
+  [-7]: 'an RSA block, read as a number, is greater than the modulus',
+};
+
+function statusName(status) {
+  return Object.keys(STATUS).find((name) => STATUS[name] === status) || 'STATUS_UNKNOWN';
+}
+
+class VeltCryptError extends Error {
+  constructor(status, fn, message) {
+    const text = message || MESSAGES[status] || 'unknown status';
+    super(`${fn}: ${statusName(status)} (${status}): ${text}`);
+    this.name = 'VeltCryptError';
+    this.status = status;
+    this.statusName = statusName(status);
+    this.function = fn;
+  }
+}
+
+// ---- texts ------------------------------------------------------------------------
+
+const utf8 = new TextEncoder();
+const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
+// A copy of the bytes of a text argument, which the call wipes once used.
+function textBytes(value, fn) {
+  let bytes;
+  if (typeof value === 'string') {
+    if (loneSurrogate.test(value)) {
+      throw new TypeError(`${fn}: the string holds a lone surrogate, which has no UTF-8 form`);
+    }
+    bytes = utf8.encode(value);
+  } else if (value instanceof Uint8Array) {
+    bytes = new Uint8Array(value);
+  } else {
+    throw new TypeError(`${fn}: a text must be a string or Uint8Array, not ${value === null ? 'null' : typeof value}`);
+  }
+  if (bytes.includes(0)) throw new VeltCryptError(STATUS.STATUS_BAD_CHARACTER, fn, 'the text holds a zero byte');
+  return bytes;
+}
+
+// Bytes handed to the caller: a Buffer where there is one (Node), so that
+// .toString() gives the text; a plain Uint8Array elsewhere.
+const NodeBuffer = typeof globalThis.Buffer === 'function' ? globalThis.Buffer : null;
+const outputBytes = (bytes) => (NodeBuffer ? NodeBuffer.from(bytes) : bytes.slice());
+// Every encoded output is ASCII.
+const ascii = (bytes) => {
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  return s;
+};
+
+const padded = (length, block) =>
+  length < block ? block : length % block === 0 ? length : length - (length % block) + block;
+const modulusOk = (m) => m >= 32 && m <= 1024 && m % 32 === 0;
+
+// ---- the module -------------------------------------------------------------------
+
+// The imports of velt_crypt.wasm: the host's random source and UTC clock.
+// `random` fills a Uint8Array (crypto.getRandomValues); `memory()` is the
+// instance's memory, known once it exists.
+function wasmImports(random, memory) {
+  const bytes = () => new Uint8Array(memory().buffer);
+  return {
+    env: {
+      // Returns 0 with `size` random bytes at `pointer`, -1 when the source fails.
+      getentropy(pointer, size) {
+        try {
+          if (size > 256) return -1;
+          random(bytes().subarray(pointer, pointer + size));
+          return 0;
+        } catch (e) {
+          return -1;
+        }
+      },
+      // The memory grew: views made from here on see the new size.
+      emscripten_notify_memory_growth() {},
+    },
+    wasi_snapshot_preview1: {
+      // Nanoseconds since 1970 (CLOCK_REALTIME, and the same for every clock).
+      clock_time_get(id, precision, pointer) {
+        new DataView(memory().buffer).setBigUint64(pointer, BigInt(Date.now()) * 1000000n, true);
+        return 0;
+      },
+    },
+  };
+}
+
+// The functions over one instance of velt_crypt.wasm.
+function bindInstance(instance) {
+  const x = instance.exports;
+  if (typeof x._initialize === 'function') x._initialize();
+  const heap = () => new Uint8Array(x.memory.buffer);
+
+  // Places the texts NUL-terminated in the module's memory, calls `fn` with
+  // them, the leading numbers and an output buffer of `size` bytes, and returns
+  // the output's first `length` bytes, or (length -1) those before its first
+  // zero byte. A size of 0 means the function refuses these lengths: `refused`
+  // is thrown without a call. Every copy in the module's memory is wiped
+  // before it is released.
+  function call(fn, size, refused, length, texts, numbers = []) {
+    if (size <= 0) throw new VeltCryptError(refused, fn);
+    if (size > 0x7fffffff) throw new VeltCryptError(STATUS.STATUS_NO_MEMORY, fn, 'the output would not fit in memory');
+    const blocks = [];
+    const release = () => {
+      for (const [pointer, n] of blocks) {
+        heap().fill(0, pointer, pointer + n);
+        x.free(pointer);
+      }
+    };
+    try {
+      const place = (n) => {
+        const pointer = x.malloc(n);
+        if (pointer === 0) throw new VeltCryptError(STATUS.STATUS_NO_MEMORY, fn);
+        blocks.push([pointer, n]);
+        return pointer;
+      };
+      const pointers = texts.map((t) => {
+        const pointer = place(t.length + 1);
+        const h = heap();
+        h.set(t, pointer);
+        h[pointer + t.length] = 0;
+        return pointer;
+      });
+      const out = place(size);
+      const status = x[fn](...numbers, ...pointers, out);
+      if (status !== STATUS.STATUS_OK) throw new VeltCryptError(status, fn);
+      const written = heap().subarray(out, out + size);
+      let n = length;
+      if (n < 0) {
+        n = written.indexOf(0);
+        if (n < 0) n = size;
+      }
+      return written.slice(0, n);
+    } finally {
+      release();
+      for (const t of texts) t.fill(0);
+    }
+  }
+
+  // Copies of the caller's texts are wiped here too, once used.
+  const wiped = (bytes, use) => {
+    try {
+      return use(bytes);
+    } finally {
+      bytes.fill(0);
+    }
+  };
+
+  function encrypt(fn, block, text, key) {
+    const t = textBytes(text, fn);
+    const k = textBytes(key, fn);
+    const size = 2 * padded(t.length, block) + 1;
+    return ascii(call(fn, size, STATUS.STATUS_NO_MEMORY, size - 1, [t, k]));
+  }
+
+  function decrypt(fn, digits, ciphertext, key) {
+    const c = textBytes(ciphertext, fn);
+    const k = textBytes(key, fn);
+    const n = c.length;
+    return wiped(call(fn, n > 0 && n % digits === 0 ? n / 2 + 1 : 0, STATUS.STATUS_BAD_LENGTH, -1, [c, k]), outputBytes);
+  }
+
+  function base64Encode(text) {
+    const t = textBytes(text, 'Base64Encode');
+    const n = t.length;
+    const size = n > 0 ? 4 * Math.ceil(n / 3) + 1 : 0;
+    return ascii(call('Base64Encode', size, STATUS.STATUS_BAD_LENGTH, size - 1, [t]));
+  }
+
+  function base64Decode(b64) {
+    const t = textBytes(b64, 'Base64Decode');
+    const n = t.length;
+    const ok = n >= 4 && n % 4 === 0;
+    const length = ok ? (n / 4) * 3 - (t[n - 1] === 0x3d) - (t[n - 2] === 0x3d) : 0;
+    return wiped(call('Base64Decode', ok ? (n / 4) * 3 + 1 : 0, STATUS.STATUS_BAD_LENGTH, length, [t]), outputBytes);
+  }
+
+  function rsaMakeKey(sizeIndex) {
+    if (!Number.isInteger(sizeIndex)) throw new TypeError('RSAMakeKey: the size index must be an integer');
+    if (sizeIndex < 0 || sizeIndex > 5) throw new VeltCryptError(STATUS.STATUS_BAD_SIZE, 'RSAMakeKey');
+    const size = (32 << sizeIndex) + 1;
+    const blocks = [];
+    try {
+      const m = x.malloc(size);
+      if (m) blocks.push([m, size]);
+      const d = x.malloc(size);
+      if (d) blocks.push([d, size]);
+      if (!m || !d) throw new VeltCryptError(STATUS.STATUS_NO_MEMORY, 'RSAMakeKey');
+      const status = x.RSAMakeKey(sizeIndex, m, d);
+      if (status !== STATUS.STATUS_OK) throw new VeltCryptError(status, 'RSAMakeKey');
+      const h = heap();
+      const modulus = ascii(h.subarray(m, m + size - 1));
+      const exponent = h.subarray(d, d + size);
+      const e = exponent.indexOf(0);
+      return { modulus, privateExponent: ascii(exponent.subarray(0, e < 0 ? size : e)) };
+    } finally {
+      for (const [pointer, n] of blocks) {
+        heap().fill(0, pointer, pointer + n);
+        x.free(pointer);
+      }
+    }
+  }
+
+  function rsaEncrypt(text, modulus) {
+    const t = textBytes(text, 'RSAEncrypt');
+    const m = textBytes(modulus, 'RSAEncrypt');
+    const digits = m.length;
+    const blocks = modulusOk(digits) ? Math.ceil(t.length / (digits / 4 - 2)) : 0;
+    const size = modulusOk(digits) ? blocks * digits + 1 : 0;
+    return ascii(call('RSAEncrypt', size, STATUS.STATUS_BAD_LENGTH, size - 1, [t, m]));
+  }
+
+  function rsaDecrypt(ciphertext, modulus, privateExponent) {
+    const c = textBytes(ciphertext, 'RSADecrypt');
+    const m = textBytes(modulus, 'RSADecrypt');
+    const d = textBytes(privateExponent, 'RSADecrypt');
+    const [t, digits, e] = [c.length, m.length, d.length];
+    const ok = modulusOk(digits) && t >= 32 && t % digits === 0 && e >= 2 && e % 2 === 0;
+    return wiped(call('RSADecrypt', ok ? t / 4 + 1 : 0, STATUS.STATUS_BAD_LENGTH, -1, [c, m, d]), outputBytes);
+  }
+
+  const digest = (fn, digits) => (text) =>
+    ascii(call(fn, digits + 1, STATUS.STATUS_NO_MEMORY, digits, [textBytes(text, fn)]));
+
+  return Object.freeze({
+    ...STATUS,
+    VeltCryptError,
+    statusName,
+    /** AES-128: 2*P(L,16) uppercase hexadecimal digits. */
+    aesEncrypt: (text, key) => encrypt('AESEncrypt', 16, text, key),
+    /** The text back from aesEncrypt's digits (either case). A wrong key is not detected. */
+    aesDecrypt: (ciphertext, key) => decrypt('AESDecrypt', 32, ciphertext, key),
+    desEncrypt: (text, key) => encrypt('DESEncrypt', 8, text, key),
+    desDecrypt: (ciphertext, key) => decrypt('DESDecrypt', 16, ciphertext, key),
+    blowfishEncrypt: (text, key) => encrypt('BlowFishEncrypt', 8, text, key),
+    /** Without the padding bytes 0, 1, 2, ... that the C function also writes. */
+    blowfishDecrypt: (ciphertext, key) => decrypt('BlowFishDecrypt', 16, ciphertext, key),
+    base64Encode,
+    base64Decode,
+    md5: digest('MD5Encrypt', 32),
+    sha512: digest('SHAEncrypt', 128),
+    rsaMakeKey,
+    rsaEncrypt,
+    rsaDecrypt,
+  });
+}
+
+// The bytes of velt_crypt.wasm, a compiled WebAssembly.Module, or a Response
+// (or a promise of one) of fetch: instantiated with the host's random source.
+async function instantiate(source, random) {
+  let memory = null;
+  const imports = wasmImports(random, () => memory);
+  source = await source;
+  let instance;
+  if (source instanceof WebAssembly.Module) {
+    instance = await WebAssembly.instantiate(source, imports);
+  } else if (typeof Response === 'function' && source instanceof Response) {
+    if (!source.ok) throw new Error(`velt_crypt.wasm could not be loaded: HTTP ${source.status}`);
+    ({ instance } = await WebAssembly.instantiate(await source.arrayBuffer(), imports));
+  } else {
+    ({ instance } = await WebAssembly.instantiate(source, imports));
+  }
+  memory = instance.exports.memory;
+  return bindInstance(instance);
+}
+
+function instantiateSync(bytes, random) {
+  let memory = null;
+  const module = bytes instanceof WebAssembly.Module ? bytes : new WebAssembly.Module(bytes);
+  const instance = new WebAssembly.Instance(module, wasmImports(random, () => memory));
+  memory = instance.exports.memory;
+  return bindInstance(instance);
+}
+
+const FUNCTION_NAMES = ['aesEncrypt', 'aesDecrypt', 'desEncrypt', 'desDecrypt', 'blowfishEncrypt',
+  'blowfishDecrypt', 'base64Encode', 'base64Decode', 'md5', 'sha512', 'rsaMakeKey', 'rsaEncrypt', 'rsaDecrypt'];
