@@ -90,7 +90,7 @@ wasm_browser() {
   cp "$package/index.mjs" "$package/velt_crypt.wasm" "$site/velt-crypt/"
   echo "== the page in headless Chromium"
   VELT_SITE="$site" VELT_KNOWN_ANSWERS="$root/tests/hosts/known_answers.tsv" \
-    VELT_SCREENSHOT="$build/web.png" NODE_PATH="$build/tools/node_modules" \
+    VELT_SCREENSHOT="$build/web.png" VELT_TOOLS="$build/tools" \
     node --test "$root/tests/wasm/browser_test.mjs"
 }
 
