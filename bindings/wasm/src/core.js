@@ -52,33 +52,39 @@ class VeltCryptError extends Error {
 const utf8 = new TextEncoder();
 const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 
-// A copy of the bytes of a text argument, which the call wipes once used.
+// The bytes of a text argument: the caller's own bytes, or the UTF-8 form of
+// a string, which the call wipes once used (`owned`).
 function textBytes(value, fn) {
   let bytes;
+  let owned = false;
   if (typeof value === 'string') {
     if (loneSurrogate.test(value)) {
       throw new TypeError(`${fn}: the string holds a lone surrogate, which has no UTF-8 form`);
     }
     bytes = utf8.encode(value);
+    owned = true;
   } else if (value instanceof Uint8Array) {
-    bytes = new Uint8Array(value);
+    bytes = value;
   } else {
     throw new TypeError(`${fn}: a text must be a string or Uint8Array, not ${value === null ? 'null' : typeof value}`);
   }
-  if (bytes.includes(0)) throw new VeltCryptError(STATUS.STATUS_BAD_CHARACTER, fn, 'the text holds a zero byte');
-  return bytes;
+  if (bytes.includes(0)) {
+    if (owned) bytes.fill(0);
+    throw new VeltCryptError(STATUS.STATUS_BAD_CHARACTER, fn, 'the text holds a zero byte');
+  }
+  return { bytes, owned, length: bytes.length };
 }
 
-// Bytes handed to the caller: a Buffer where there is one (Node), so that
-// .toString() gives the text; a plain Uint8Array elsewhere.
+// Bytes handed to the caller, copied out of the module's memory: a Buffer
+// where there is one (Node), so that .toString() gives the text; a plain
+// Uint8Array elsewhere.
 const NodeBuffer = typeof globalThis.Buffer === 'function' ? globalThis.Buffer : null;
-const outputBytes = (bytes) => (NodeBuffer ? NodeBuffer.from(bytes) : bytes.slice());
+const outputBytes = (view) => (NodeBuffer ? NodeBuffer.from(view) : view.slice());
 // Every encoded output is ASCII.
-const ascii = (bytes) => {
-  let s = '';
-  for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-  return s;
-};
+const latin1 = new TextDecoder('latin1');
+const ascii = NodeBuffer
+  ? (view) => NodeBuffer.from(view.buffer, view.byteOffset, view.byteLength).toString('latin1')
+  : (view) => latin1.decode(view);
 
 const padded = (length, block) =>
   length < block ? block : length % block === 0 ? length : length - (length % block) + block;
@@ -123,22 +129,17 @@ function bindInstance(instance) {
   const heap = () => new Uint8Array(x.memory.buffer);
 
   // Places the texts NUL-terminated in the module's memory, calls `fn` with
-  // them, the leading numbers and an output buffer of `size` bytes, and returns
-  // the output's first `length` bytes, or (length -1) those before its first
-  // zero byte. A size of 0 means the function refuses these lengths: `refused`
-  // is thrown without a call. Every copy in the module's memory is wiped
-  // before it is released.
-  function call(fn, size, refused, length, texts, numbers = []) {
-    if (size <= 0) throw new VeltCryptError(refused, fn);
-    if (size > 0x7fffffff) throw new VeltCryptError(STATUS.STATUS_NO_MEMORY, fn, 'the output would not fit in memory');
+  // the leading numbers, them and an output buffer of `size` bytes, and
+  // returns `take` of the output's first `length` bytes, or (length -1) of
+  // those before its first zero byte. A size of 0 means the function refuses
+  // these lengths: `refused` is thrown without a call. Every block of the
+  // module's memory is wiped before it is released, and so are the UTF-8
+  // forms of strings.
+  function call(fn, size, refused, length, texts, take, numbers = []) {
     const blocks = [];
-    const release = () => {
-      for (const [pointer, n] of blocks) {
-        heap().fill(0, pointer, pointer + n);
-        x.free(pointer);
-      }
-    };
     try {
+      if (size <= 0) throw new VeltCryptError(refused, fn);
+      if (size > 0x7fffffff) throw new VeltCryptError(STATUS.STATUS_NO_MEMORY, fn, 'the output would not fit in memory');
       const place = (n) => {
         const pointer = x.malloc(n);
         if (pointer === 0) throw new VeltCryptError(STATUS.STATUS_NO_MEMORY, fn);
@@ -148,7 +149,7 @@ function bindInstance(instance) {
       const pointers = texts.map((t) => {
         const pointer = place(t.length + 1);
         const h = heap();
-        h.set(t, pointer);
+        h.set(t.bytes, pointer);
         h[pointer + t.length] = 0;
         return pointer;
       });
@@ -161,49 +162,44 @@ function bindInstance(instance) {
         n = written.indexOf(0);
         if (n < 0) n = size;
       }
-      return written.slice(0, n);
+      return take(written.subarray(0, n));
     } finally {
-      release();
-      for (const t of texts) t.fill(0);
+      const h = heap();
+      for (const [pointer, n] of blocks) {
+        h.fill(0, pointer, pointer + n);
+        x.free(pointer);
+      }
+      for (const t of texts) if (t.owned) t.bytes.fill(0);
     }
   }
-
-  // Copies of the caller's texts are wiped here too, once used.
-  const wiped = (bytes, use) => {
-    try {
-      return use(bytes);
-    } finally {
-      bytes.fill(0);
-    }
-  };
 
   function encrypt(fn, block, text, key) {
     const t = textBytes(text, fn);
     const k = textBytes(key, fn);
     const size = 2 * padded(t.length, block) + 1;
-    return ascii(call(fn, size, STATUS.STATUS_NO_MEMORY, size - 1, [t, k]));
+    return call(fn, size, STATUS.STATUS_NO_MEMORY, size - 1, [t, k], ascii);
   }
 
   function decrypt(fn, digits, ciphertext, key) {
     const c = textBytes(ciphertext, fn);
     const k = textBytes(key, fn);
     const n = c.length;
-    return wiped(call(fn, n > 0 && n % digits === 0 ? n / 2 + 1 : 0, STATUS.STATUS_BAD_LENGTH, -1, [c, k]), outputBytes);
+    return call(fn, n > 0 && n % digits === 0 ? n / 2 + 1 : 0, STATUS.STATUS_BAD_LENGTH, -1, [c, k], outputBytes);
   }
 
   function base64Encode(text) {
     const t = textBytes(text, 'Base64Encode');
     const n = t.length;
     const size = n > 0 ? 4 * Math.ceil(n / 3) + 1 : 0;
-    return ascii(call('Base64Encode', size, STATUS.STATUS_BAD_LENGTH, size - 1, [t]));
+    return call('Base64Encode', size, STATUS.STATUS_BAD_LENGTH, size - 1, [t], ascii);
   }
 
   function base64Decode(b64) {
     const t = textBytes(b64, 'Base64Decode');
     const n = t.length;
     const ok = n >= 4 && n % 4 === 0;
-    const length = ok ? (n / 4) * 3 - (t[n - 1] === 0x3d) - (t[n - 2] === 0x3d) : 0;
-    return wiped(call('Base64Decode', ok ? (n / 4) * 3 + 1 : 0, STATUS.STATUS_BAD_LENGTH, length, [t]), outputBytes);
+    const length = ok ? (n / 4) * 3 - (t.bytes[n - 1] === 0x3d) - (t.bytes[n - 2] === 0x3d) : 0;
+    return call('Base64Decode', ok ? (n / 4) * 3 + 1 : 0, STATUS.STATUS_BAD_LENGTH, length, [t], outputBytes);
   }
 
   function rsaMakeKey(sizeIndex) {
@@ -238,7 +234,7 @@ function bindInstance(instance) {
     const digits = m.length;
     const blocks = modulusOk(digits) ? Math.ceil(t.length / (digits / 4 - 2)) : 0;
     const size = modulusOk(digits) ? blocks * digits + 1 : 0;
-    return ascii(call('RSAEncrypt', size, STATUS.STATUS_BAD_LENGTH, size - 1, [t, m]));
+    return call('RSAEncrypt', size, STATUS.STATUS_BAD_LENGTH, size - 1, [t, m], ascii);
   }
 
   function rsaDecrypt(ciphertext, modulus, privateExponent) {
@@ -247,11 +243,11 @@ function bindInstance(instance) {
     const d = textBytes(privateExponent, 'RSADecrypt');
     const [t, digits, e] = [c.length, m.length, d.length];
     const ok = modulusOk(digits) && t >= 32 && t % digits === 0 && e >= 2 && e % 2 === 0;
-    return wiped(call('RSADecrypt', ok ? t / 4 + 1 : 0, STATUS.STATUS_BAD_LENGTH, -1, [c, m, d]), outputBytes);
+    return call('RSADecrypt', ok ? t / 4 + 1 : 0, STATUS.STATUS_BAD_LENGTH, -1, [c, m, d], outputBytes);
   }
 
   const digest = (fn, digits) => (text) =>
-    ascii(call(fn, digits + 1, STATUS.STATUS_NO_MEMORY, digits, [textBytes(text, fn)]));
+    call(fn, digits + 1, STATUS.STATUS_NO_MEMORY, digits, [textBytes(text, fn)], ascii);
 
   return Object.freeze({
     ...STATUS,
