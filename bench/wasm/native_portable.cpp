@@ -71,13 +71,14 @@ int main(int argc, char** argv) {
                 const auto* data = reinterpret_cast<const std::uint8_t*>(sha_text.data());
                 const std::size_t blocks = sha_text.size() / 128;
                 velt::SHA512Compress(state, data, blocks, velt::SHA512Path::kPortable);
-                velt::SHA512Done(state, data + 128 * blocks, sha_text.size() % 128,
-                                 sha_text.size(), digest);
+                velt::SHA512Done(state, data + 128 * blocks, sha_text.size() % 128, sha_text.size(),
+                                 digest);
               }));
 
   std::vector<char> rsa_out(std::strlen(argv[3]) / 4 + 1);
   std::printf("rsa2048_decrypt %.0f\n", Median([&] {
-                if (RSADecrypt(argv[3], argv[1], argv[2], rsa_out.data()) != STATUS_OK) std::abort();
+                if (RSADecrypt(argv[3], argv[1], argv[2], rsa_out.data()) != STATUS_OK)
+                  std::abort();
               }));
   return 0;
 }
