@@ -22,6 +22,6 @@ g++ -std=c++20 -O3 -DNDEBUG -DVELT_CRYPT_STATIC=1 -DVELT_LIMB32=1 -Isrc -Iinclud
   bench/wasm/native_portable.cpp "$limb32/libvelt_core.a" "$limb32/libtommath_seam.a" \
   -Wl,--undefined=velt_mp_malloc -o "$limb32/native_portable"
 
-echo "# $(node --version), $(emcc --version | head -n 1 | cut -d' ' -f1-5); CPU $cpu of $(nproc): $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'); load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "# $(node --version), emcc $(emcc -dumpversion); CPU $cpu of $(nproc): $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'); load $(cut -d' ' -f1-3 /proc/loadavg)"
 taskset -c "$cpu" node bench/wasm/bench.mjs "$package" "$native/node" "$native/libVelt_Crypt.so.1" \
   "$limb32/native_portable"

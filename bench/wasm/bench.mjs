@@ -51,25 +51,33 @@ const workloads = [
   ['SHA-512, 1 MiB', 'sha512_1m', (api) => api.sha512(shaText)],
   ['RSA-2048 decrypt, 1 block', 'rsa2048_decrypt', (api) => api.rsaDecrypt(block, pair.modulus, pair.privateExponent)],
 ];
-let portable = {};
-if (portableProgram) {
+const runPortable = () => {
+  if (!portableProgram) return {};
   const out = execFileSync(portableProgram, [pair.modulus, pair.privateExponent, block], { encoding: 'utf8' });
-  portable = Object.fromEntries(out.trim().split('\n').map((line) => line.split(' ')).map(([k, v]) => [k, Number(v)]));
+  return Object.fromEntries(out.trim().split('\n').map((line) => line.split(' ')).map(([k, v]) => [k, Number(v)]));
+};
+// Three rounds, each side in turn within every round, so that a change in the
+// machine's load touches all; the middle of the three is kept.
+const times = workloads.map(() => ({ wasm: [], native: [], portable: [] }));
+for (let round = 0; round < 3; round++) {
+  workloads.forEach(([, , call], i) => {
+    times[i].wasm.push(median(() => call(wasm)));
+    times[i].native.push(median(() => call(native)));
+  });
+  const p = runPortable();
+  workloads.forEach(([, id], i) => times[i].portable.push(p[id]));
 }
+const middle = (list) => [...list].sort((a, b) => a - b)[1];
 const us = (ns) => (ns / 1000).toFixed(1).padStart(10);
 console.log(`${'workload'.padEnd(28)} ${'wasm us'.padStart(10)} ${'native us'.padStart(10)} ${'wasm/nat'.padStart(8)}` +
   (portableProgram ? ` ${'portable us'.padStart(11)} ${'wasm/port'.padStart(9)}` : ''));
-for (const [name, id, call] of workloads) {
-  // Alternate the sides, so that a change in the machine's load touches both.
-  const w = [];
-  const n = [];
-  for (let round = 0; round < 3; round++) {
-    w.push(median(() => call(wasm)));
-    n.push(median(() => call(native)));
-  }
-  const wm = w.sort((a, b) => a - b)[1];
-  const nm = n.sort((a, b) => a - b)[1];
+workloads.forEach(([name], i) => {
+  const wm = middle(times[i].wasm);
+  const nm = middle(times[i].native);
   let line = `${name.padEnd(28)} ${us(wm)} ${us(nm)} ${(wm / nm).toFixed(2).padStart(8)}`;
-  if (portable[id]) line += ` ${us(portable[id]).padStart(11)} ${(wm / portable[id]).toFixed(2).padStart(9)}`;
+  if (portableProgram) {
+    const pm = middle(times[i].portable);
+    line += ` ${us(pm).padStart(11)} ${(wm / pm).toFixed(2).padStart(9)}`;
+  }
   console.log(line);
-}
+});
