@@ -39,11 +39,12 @@ before(async () => {
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   origin = `http://127.0.0.1:${server.address().port}`;
   const executablePath = process.env.VELT_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  // launch() starts Chromium on a new, empty profile of its own, and passes
-  // --no-sandbox itself.
+  // launch() starts Chromium on a new, empty profile of its own. Its sandbox
+  // is off only for root, where Chromium will not start with it.
   browser = await chromium.launch({
     executablePath,
     headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });

@@ -299,5 +299,3 @@ function instantiateSync(bytes, random) {
   return bindInstance(instance);
 }
 
-const FUNCTION_NAMES = ['aesEncrypt', 'aesDecrypt', 'desEncrypt', 'desDecrypt', 'blowfishEncrypt',
-  'blowfishDecrypt', 'base64Encode', 'base64Decode', 'md5', 'sha512', 'rsaMakeKey', 'rsaEncrypt', 'rsaDecrypt'];
