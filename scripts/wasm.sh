@@ -64,7 +64,7 @@ wasm_package() {
 
   echo "== tests under Node"
   VELT_NATIVE_LIBRARY="$native/libVelt_Crypt.so.1" VELT_NODE_PACKAGE="$native/node" \
-    ctest --preset wasm -j"$jobs"
+    ctest --preset wasm -j"$jobs" -LE browser
 
   echo "== declarations under tsc --strict"
   tools
@@ -89,9 +89,9 @@ wasm_browser() {
   cp web/* "$site/"
   cp "$package/index.mjs" "$package/velt_crypt.wasm" "$site/velt-crypt/"
   echo "== the page in headless Chromium"
-  VELT_SITE="$site" VELT_KNOWN_ANSWERS="$root/tests/hosts/known_answers.tsv" \
-    VELT_SCREENSHOT="$build/web.png" VELT_TOOLS="$build/tools" \
-    node --test "$root/tests/wasm/browser_test.mjs"
+  VELT_SITE="$site" VELT_SCREENSHOT="$build/web.png" VELT_TOOLS="$build/tools" \
+    ctest --preset wasm -L browser
+  echo "screenshot: $build/web.png"
 }
 
 for part in "$@"; do
