@@ -252,6 +252,7 @@ test('the page asks for its own files only, and its policy blocks any other addr
     return { sent, violations };
   }, origin.replace('127.0.0.1', '127.0.0.2'));
   assert.deepEqual(blocked, { sent: false, violations: ['connect-src'] });
+  await page.waitForTimeout(500); // for whatever the browser asks for late (an icon)
   await context.close();
 
   for (const url of requested) {
