@@ -1,6 +1,7 @@
-"""Builds and runs every C, C++ and Python snippet of the README, so that none
-can rot, and compiles the C# and Pascal ones against their bindings. A C or C++ snippet without a main() is wrapped into one: its
-#include lines stay on top, the rest becomes the body. C is built as C99, C++
+"""Builds and runs every C, C++ and Python snippet of the README and of the
+pages in docs/ beside it, so that none can rot, and compiles the C# and Pascal
+ones against their bindings. A C or C++ snippet without a main() is wrapped
+into one: its #include lines stay on top, the rest becomes the body. C is built as C99, C++
 as C++17 (the standard the C++ header states), warnings as errors; each
 program must exit with 0. A Python snippet runs as it stands against the
 built library, and each `print(...)  # text` must print that text. The
@@ -115,14 +116,23 @@ def check_python(code, work):
     return result
 
 
+def pages():
+    """The README, then every page of docs/, each with the name reports give it."""
+    yield "README", pathlib.Path(README)
+    for page in sorted((SOURCE / "docs").glob("*.md")):
+        yield f"docs/{page.name}", page
+
+
 def main():
     passed = failed = 0
     counts = {}
     with tempfile.TemporaryDirectory() as tmp:
         work = pathlib.Path(tmp)
-        for language, code, line in snippets(pathlib.Path(README).read_text(encoding="utf-8")):
+        for page, path, language, code, line in (
+                (page, path, *snippet) for page, path in pages()
+                for snippet in snippets(path.read_text(encoding="utf-8"))):
             counts[language] = counts.get(language, 0) + 1
-            name = f"snippet_{line}"
+            name = f"snippet_{path.stem.replace('-', '_')}_{line}"
             if language == "python":
                 result = check_python(code, work)
             elif language == "csharp":
@@ -135,10 +145,10 @@ def main():
                 passed += 1
             else:
                 failed += 1
-                print(f"FAIL: README line {line} ({language}):\n{result.stdout}{result.stderr}")
+                print(f"FAIL: {page} line {line} ({language}):\n{result.stdout}{result.stderr}")
     print(f"snippets: {counts}")
     if not all(counts.get(k) for k in ("c", "cpp", "python", "csharp", "pascal")):
-        print("FAIL: the README lost its C, C++, Python, C# or Pascal snippets")
+        print("FAIL: the README and docs/ lost their C, C++, Python, C# or Pascal snippets")
         failed += 1
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
