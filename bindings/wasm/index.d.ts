@@ -57,7 +57,7 @@ export interface VeltCrypt {
   base64Decode(text: Text): Uint8Array;
   md5(text: Text): string;
   sha512(text: Text): string;
-  rsaMakeKey(sizeIndex: 0 | 1 | 2 | 3 | 4 | 5 | number): KeyPair;
+  rsaMakeKey(sizeIndex: number): KeyPair;
   rsaEncrypt(text: Text, modulus: Text): string;
   rsaDecrypt(ciphertext: Text, modulus: Text, privateExponent: Text): Uint8Array;
 }

@@ -75,6 +75,19 @@ function textBytes(value, fn) {
   return { bytes, owned, length: bytes.length };
 }
 
+// The texts of one call; should one be refused, the UTF-8 forms made before
+// it are wiped.
+function textsOf(fn, values) {
+  const texts = [];
+  try {
+    for (const value of values) texts.push(textBytes(value, fn));
+    return texts;
+  } catch (e) {
+    for (const t of texts) if (t.owned) t.bytes.fill(0);
+    throw e;
+  }
+}
+
 // Bytes handed to the caller, copied out of the module's memory: a Buffer
 // where there is one (Node), so that .toString() gives the text; a plain
 // Uint8Array elsewhere.
@@ -174,15 +187,13 @@ function bindInstance(instance) {
   }
 
   function encrypt(fn, block, text, key) {
-    const t = textBytes(text, fn);
-    const k = textBytes(key, fn);
+    const [t, k] = textsOf(fn, [text, key]);
     const size = 2 * padded(t.length, block) + 1;
     return call(fn, size, STATUS.STATUS_NO_MEMORY, size - 1, [t, k], ascii);
   }
 
   function decrypt(fn, digits, ciphertext, key) {
-    const c = textBytes(ciphertext, fn);
-    const k = textBytes(key, fn);
+    const [c, k] = textsOf(fn, [ciphertext, key]);
     const n = c.length;
     return call(fn, n > 0 && n % digits === 0 ? n / 2 + 1 : 0, STATUS.STATUS_BAD_LENGTH, -1, [c, k], outputBytes);
   }
@@ -229,8 +240,7 @@ function bindInstance(instance) {
   }
 
   function rsaEncrypt(text, modulus) {
-    const t = textBytes(text, 'RSAEncrypt');
-    const m = textBytes(modulus, 'RSAEncrypt');
+    const [t, m] = textsOf('RSAEncrypt', [text, modulus]);
     const digits = m.length;
     const blocks = modulusOk(digits) ? Math.ceil(t.length / (digits / 4 - 2)) : 0;
     const size = modulusOk(digits) ? blocks * digits + 1 : 0;
@@ -238,9 +248,7 @@ function bindInstance(instance) {
   }
 
   function rsaDecrypt(ciphertext, modulus, privateExponent) {
-    const c = textBytes(ciphertext, 'RSADecrypt');
-    const m = textBytes(modulus, 'RSADecrypt');
-    const d = textBytes(privateExponent, 'RSADecrypt');
+    const [c, m, d] = textsOf('RSADecrypt', [ciphertext, modulus, privateExponent]);
     const [t, digits, e] = [c.length, m.length, d.length];
     const ok = modulusOk(digits) && t >= 32 && t % digits === 0 && e >= 2 && e % 2 === 0;
     return call('RSADecrypt', ok ? t / 4 + 1 : 0, STATUS.STATUS_BAD_LENGTH, -1, [c, m, d], outputBytes);
