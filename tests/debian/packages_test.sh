@@ -119,34 +119,38 @@ check "the Python module is architecture-independent and needs the runtime" bash
 
 # ---- a clean root ---------------------------------------------------------------------------
 BASE=$ROOTS/base ROOT=$ROOTS/test
+# debootstrap, chroot and mount need root: through sudo for a user.
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 INCLUDE=gcc,g++,libc6-dev,make,cmake,pkg-config,python3
 if [ "$(cat "$BASE/.velt-include" 2>/dev/null)" != "$INCLUDE" ]; then
-  rm -rf "$BASE"
-  if debootstrap --variant=minbase --include="$INCLUDE" bookworm "$BASE" http://deb.debian.org/debian \
+  as_root rm -rf "$BASE"
+  if as_root debootstrap --variant=minbase --include="$INCLUDE" bookworm "$BASE" http://deb.debian.org/debian \
     >"$WORK/debootstrap" 2>&1; then
-    echo "$INCLUDE" >"$BASE/.velt-include"
+    echo "$INCLUDE" | as_root tee "$BASE/.velt-include" >/dev/null
   else
-    tail -n 20 "$WORK/debootstrap"; echo "FAIL: debootstrap"; rm -rf "$BASE"; exit 1
+    tail -n 20 "$WORK/debootstrap"; echo "FAIL: debootstrap"; as_root rm -rf "$BASE"; exit 1
   fi
 fi
-rm -rf "$ROOT"
-cp -a "$BASE" "$ROOT"
-trap 'umount "$ROOT/proc" 2>/dev/null; rm -rf "$WORK"' EXIT
-mount -t proc proc "$ROOT/proc"
-in_root() { chroot "$ROOT" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
-check "the clean root has no Velt_Crypt" bash -c "! chroot '$ROOT' sh -c 'ls /usr/lib/*/libVelt_Crypt* /usr/include/velt_crypt.h' 2>/dev/null"
+as_root rm -rf "$ROOT"
+as_root cp -a "$BASE" "$ROOT"
+trap 'as_root umount "$ROOT/proc" 2>/dev/null; rm -rf "$WORK"' EXIT
+as_root mount -t proc proc "$ROOT/proc"
+in_root() { as_root chroot "$ROOT" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
+velt_files() { in_root sh -c 'ls -d /usr/lib/*/libVelt_Crypt* /usr/include/velt_crypt* /usr/bin/velt-crypt \
+  /usr/lib/python3/dist-packages/velt_crypt 2>/dev/null'; }
+loader_knows() { in_root /sbin/ldconfig -p | grep -Eq "libVelt_Crypt.so.1 .*=> (/usr)?/lib/$MULTIARCH/libVelt_Crypt.so.1\$"; }
+check "the clean root has no Velt_Crypt" test -z "$(velt_files)"
 
 # The hosts and the Python suite, laid out as in the sources (the suite reads
 # tests/hosts/known_answers.tsv).
-mkdir -p "$ROOT/tmp/debs" "$ROOT/tmp/velt/bindings/python" "$ROOT/tmp/velt/tests/hosts"
-for p in libvelt-crypt1 libvelt-crypt-dev velt-crypt python3-velt-crypt; do cp "$(deb $p)" "$ROOT/tmp/debs/"; done
-cp -r "$SRC/tests/install/consumer" "$ROOT/tmp/velt/"
-cp -r "$SRC/bindings/python/tests" "$ROOT/tmp/velt/bindings/python/"
-cp "$SRC/tests/hosts/known_answers.tsv" "$ROOT/tmp/velt/tests/hosts/"
+as_root mkdir -p "$ROOT/tmp/debs" "$ROOT/tmp/velt/bindings/python" "$ROOT/tmp/velt/tests/hosts"
+for p in libvelt-crypt1 libvelt-crypt-dev velt-crypt python3-velt-crypt; do as_root cp "$(deb $p)" "$ROOT/tmp/debs/"; done
+as_root cp -r "$SRC/tests/install/consumer" "$ROOT/tmp/velt/"
+as_root cp -r "$SRC/bindings/python/tests" "$ROOT/tmp/velt/bindings/python/"
+as_root cp "$SRC/tests/hosts/known_answers.tsv" "$ROOT/tmp/velt/tests/hosts/"
 check "apt install ./*.deb in the clean root" in_root sh -c \
   'cd /tmp/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y ./*.deb'
-check "the loader knows the library after install (ldconfig trigger)" bash -c \
-  "chroot '$ROOT' /sbin/ldconfig -p | grep -Eq 'libVelt_Crypt.so.1 .*=> (/usr)?/lib/$MULTIARCH/libVelt_Crypt.so.1\$'"
+check "the loader knows the library after install (ldconfig trigger)" loader_knows
 check "pkg-config --modversion" test "$(in_root pkg-config --modversion velt-crypt)" = "$VERSION"
 check "a C host built with pkg-config runs" in_root sh -c \
   'cc -std=c99 -Wall -Wextra -Wpedantic -Werror /tmp/velt/consumer/consumer.c -o /tmp/velt/host $(pkg-config --cflags --libs velt-crypt) && /tmp/velt/host'
@@ -162,11 +166,12 @@ assert os.path.realpath(velt_crypt.library_path()) == '/$LIBDIR/libVelt_Crypt.so
 check "the Python suite against the installed module" in_root env \
   VELT_CRYPT_LIBRARY="/$LIBDIR/libVelt_Crypt.so.1" PYTHONDONTWRITEBYTECODE=1 \
   python3 -m unittest discover -s /tmp/velt/bindings/python/tests
-check "apt purge removes every file" in_root sh -c \
-  'DEBIAN_FRONTEND=noninteractive apt-get purge -y libvelt-crypt1 libvelt-crypt-dev velt-crypt python3-velt-crypt &&
-   ! ls /usr/lib/*/libVelt_Crypt* /usr/include/velt_crypt* /usr/bin/velt-crypt /usr/lib/python3/dist-packages/velt_crypt 2>/dev/null'
-check "the loader forgets the library after purge" bash -c "! chroot '$ROOT' /sbin/ldconfig -p | grep -q libVelt_Crypt"
-umount "$ROOT/proc"
-rm -rf "$ROOT"
+check "apt purge" in_root sh -c \
+  'DEBIAN_FRONTEND=noninteractive apt-get purge -y libvelt-crypt1 libvelt-crypt-dev velt-crypt python3-velt-crypt'
+check "apt purge leaves no file behind" test -z "$(velt_files)"
+loader_forgot() { ! in_root /sbin/ldconfig -p | grep -q libVelt_Crypt; }
+check "the loader forgets the library after purge" loader_forgot
+as_root umount "$ROOT/proc"
+as_root rm -rf "$ROOT"
 
 finish
