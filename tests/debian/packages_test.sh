@@ -18,7 +18,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../install/checks.sh"
-PKG=$(cd "$1" && pwd) LOG=$2 ROOTS=$3
+mkdir -p "$3"
+PKG=$(cd "$1" && pwd) LOG=$2 ROOTS=$(cd "$3" && pwd)
 SRC=$(cd "$here/../.." && pwd)
 ARCH=$(dpkg --print-architecture)
 MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
