@@ -50,7 +50,7 @@ export LC_ALL=C.UTF-8 TZ=UTC
 arch=$(dpkg --print-architecture)
 changes=$work/velt-crypt_${version}_$arch.changes
 # The files of the .changes, which names every package the build made.
-files=("$changes" $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "$changes"))
+mapfile -t files < <(echo "$changes"; sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "$changes")
 for f in "${files[@]}"; do
   mv -f "$work/$(basename "$f")" "$out/"
 done

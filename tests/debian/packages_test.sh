@@ -40,7 +40,7 @@ check "the .changes lists the four packages and two -dbgsym packages" test "$lis
 # lintian, as a user without root rights when there is one (lintian warns about root).
 # Classification tags (C:) are shown too, which tells which packages lintian read.
 LINTIAN=(lintian --pedantic --display-info --display-experimental --display-level '>=classification'
-  --fail-on error,warning "$CHANGES")
+  --fail-on 'error,warning' "$CHANGES")
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 && su nobody -s /bin/sh -c "test -r '$CHANGES'"; then
   LINTIAN=(su nobody -s /bin/sh -c "$(printf '%q ' "${LINTIAN[@]}")")
 fi
