@@ -44,7 +44,8 @@ if(NOT WIN32)
        "/${CMAKE_INSTALL_LIBDIR}/libVelt_Crypt.so.${PROJECT_VERSION_MAJOR}")
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/python/_location.py CONTENT
        "# Written by cmake --install: the library, relative to this package.\nLIBRARY = \"${VELT_PYTHON_LIBRARY}\"\n")
-  install(FILES bindings/python/velt_crypt/__init__.py ${PROJECT_BINARY_DIR}/python/_location.py
+  install(FILES bindings/python/velt_crypt/__init__.py bindings/python/velt_crypt/py.typed
+                ${PROJECT_BINARY_DIR}/python/_location.py
           DESTINATION ${VELT_PYTHON_DIR}/velt_crypt COMPONENT python)
 endif()
 

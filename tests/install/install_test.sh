@@ -26,13 +26,15 @@ PYDIR="$(dirname "$(find "$PREFIX" -path '*/velt_crypt/__init__.py' | head -n1)"
 python_md5() { # PYTHONPATH [ENV...]: the MD5 of "abc" through the module found there
   local path="$1"; shift
   env -u VELT_CRYPT_LIBRARY PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$path" "$@" python3 -c \
-    'import velt_crypt; assert velt_crypt.md5(b"abc") == b"900150983CD24FB0D6963F7D28E17F72", velt_crypt.library_path()'
+    'import velt_crypt; assert velt_crypt.md5(b"abc") == "900150983CD24FB0D6963F7D28E17F72", velt_crypt.library_path()'
 }
-check "cmake --install puts the Python module under the prefix" test -f "$PYDIR/velt_crypt/_location.py"
+check "cmake --install puts the Python module under the prefix" test -f "$PYDIR/velt_crypt/_location.py" -a \
+  -f "$PYDIR/velt_crypt/py.typed"
 check "the installed module finds the installed library" python_md5 "$PYDIR"
 check "pip install bindings/python, no network" python3 -m pip install -q --no-index --no-warn-script-location \
   --disable-pip-version-check --target "$WORK/pip" "$(dirname "$0")/../../bindings/python"
-check "pip gives the package and its metadata" test -f "$WORK/pip/velt_crypt/__init__.py" -a \
+check "pip gives the package, its py.typed and its metadata" test -f "$WORK/pip/velt_crypt/__init__.py" -a \
+  -f "$WORK/pip/velt_crypt/py.typed" -a \
   -f "$WORK/pip/velt_crypt-1.0.0.dist-info/METADATA"
 check "the pip-installed module finds the library through the loader" python_md5 "$WORK/pip" LD_LIBRARY_PATH="$LIB"
 
