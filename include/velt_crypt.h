@@ -28,9 +28,9 @@
  * number is the library's SONAME (libVelt_Crypt.so.1): it changes only when
  * an existing call or an output format changes. */
 #define VELT_CRYPT_VERSION_MAJOR 1
-#define VELT_CRYPT_VERSION_MINOR 0
+#define VELT_CRYPT_VERSION_MINOR 1
 #define VELT_CRYPT_VERSION_PATCH 0
-#define VELT_CRYPT_VERSION_STRING "1.0.0"
+#define VELT_CRYPT_VERSION_STRING "1.1.0"
 
 #if defined(_WIN32)
 #if defined(VELT_CRYPT_BUILDING)

@@ -10,8 +10,8 @@ PREFIX="$WORK/prefix"
 
 check "cmake --install" cmake --install "$BUILD" --prefix "$PREFIX"
 LIB="$(dirname "$(find "$PREFIX" -name 'libVelt_Crypt.so.*.*.*' | head -n1)")"
-check "versioned library" test -f "$LIB/libVelt_Crypt.so.1.0.0"
-check "SONAME libVelt_Crypt.so.1" bash -c "readelf -d '$LIB/libVelt_Crypt.so.1.0.0' | grep -q 'SONAME.*\[libVelt_Crypt.so.1\]'"
+check "versioned library" test -f "$LIB/libVelt_Crypt.so.1.1.0"
+check "SONAME libVelt_Crypt.so.1" bash -c "readelf -d '$LIB/libVelt_Crypt.so.1.1.0' | grep -q 'SONAME.*\[libVelt_Crypt.so.1\]'"
 check "soname and dev links" test -L "$LIB/libVelt_Crypt.so.1" -a -L "$LIB/libVelt_Crypt.so"
 for h in velt_crypt.h velt_crypt_size.h velt_crypt.hpp; do check "header $h" test -f "$PREFIX/include/$h"; done
 check "pkg-config file" test -f "$LIB/pkgconfig/velt-crypt.pc"
@@ -35,12 +35,12 @@ check "pip install bindings/python, no network" python3 -m pip install -q --no-i
   --disable-pip-version-check --target "$WORK/pip" "$(dirname "$0")/../../bindings/python"
 check "pip gives the package, its py.typed and its metadata" test -f "$WORK/pip/velt_crypt/__init__.py" -a \
   -f "$WORK/pip/velt_crypt/py.typed" -a \
-  -f "$WORK/pip/velt_crypt-1.0.0.dist-info/METADATA"
+  -f "$WORK/pip/velt_crypt-1.1.0.dist-info/METADATA"
 check "the pip-installed module finds the library through the loader" python_md5 "$WORK/pip" LD_LIBRARY_PATH="$LIB"
 
 # pkg-config, with the strict C flags a careful host uses.
 export PKG_CONFIG_PATH="$LIB/pkgconfig"
-check "pkg-config --modversion" pkg-config --exists --exact-version=1.0.0 velt-crypt
+check "pkg-config --modversion" pkg-config --exists --exact-version=1.1.0 velt-crypt
 check "build with pkg-config" bash -c "'$CC' -std=c99 -Wall -Wextra -Wpedantic -Wconversion -Werror \
   '$CONSUMER/consumer.c' -o '$WORK/by_pkgconfig' \$(pkg-config --cflags --libs velt-crypt) -Wl,-rpath,'$LIB'"
 check "run the pkg-config build" "$WORK/by_pkgconfig"

@@ -28,7 +28,7 @@ import os
 import pathlib
 from typing import Dict, Optional, Sequence, Tuple, Union
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 __all__ = [
     "VeltCryptError", "Text",
