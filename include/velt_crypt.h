@@ -28,9 +28,9 @@
  * number is the library's SONAME (libVelt_Crypt.so.1): it changes only when
  * an existing call or an output format changes. */
 #define VELT_CRYPT_VERSION_MAJOR 1
-#define VELT_CRYPT_VERSION_MINOR 0
+#define VELT_CRYPT_VERSION_MINOR 1
 #define VELT_CRYPT_VERSION_PATCH 0
-#define VELT_CRYPT_VERSION_STRING "1.0.0"
+#define VELT_CRYPT_VERSION_STRING "1.1.0"
 
 #if defined(_WIN32)
 #if defined(VELT_CRYPT_BUILDING)
@@ -159,11 +159,13 @@ VELT_CRYPT_API CryptStatus RSAMakeKey(int32_t index, char* modulus, char* privat
  * STATUS_OUT_OF_RANGE. */
 VELT_CRYPT_API CryptStatus RSAEncrypt(const char* plaintext, const char* modulus, char* output);
 
-/* Decrypts `ciphertext`, T hexadecimal digits (at least 32 and a multiple of
- * M), under `modulus` (M digits, M from 32 to 1024 and a multiple of 32) and
- * `private_exponent` (an even number of digits, at least 2). Writes the bytes
- * of all decoded blocks, in order, then a NUL: at most T/4+1 bytes; for a
- * ciphertext of RSAEncrypt, the plaintext and its NUL. Returns STATUS_OK,
+/* Decrypts `ciphertext`, T hexadecimal digits (a multiple of M: none, or whole
+ * blocks), under `modulus` (M digits, M from 32 to 1024 and a multiple of 32)
+ * and `private_exponent` (an even number of digits, at least 2). Writes the
+ * bytes of all decoded blocks, in order, then a NUL: at most T/4+1 bytes; for
+ * a ciphertext of RSAEncrypt, the plaintext and its NUL. The empty ciphertext
+ * (RSAEncrypt's output for the empty text) gives the empty text: one NUL, with
+ * the key's lengths checked as for any other. Returns STATUS_OK,
  * STATUS_BAD_LENGTH, STATUS_NO_MEMORY, STATUS_INVALID_VALUE (wrong key,
  * damaged ciphertext, a modulus the exponentiation refuses) or
  * STATUS_OUT_OF_RANGE (a block greater than the modulus). */

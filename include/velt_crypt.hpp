@@ -1,11 +1,16 @@
 // Velt_Crypt for C++: the functions of velt_crypt.h over std::string_view,
 // returning the output as a std::string or the CryptStatus of the failure.
-// Header-only; it calls the library's C functions and nothing else, and
-// throws nothing of its own.
+// Header-only; it calls the library's C functions and nothing else. The one
+// exception it throws is BadResultAccess, from value() of a failed result.
 //
 //   auto cipher = velt_crypt::AESEncrypt("Attack at dawn", key);
 //   if (!cipher) std::cerr << cipher.message();
 //   auto plain = velt_crypt::AESDecrypt(cipher.value(), key);
+//
+// value() of a failed result throws BadResultAccess, which carries the
+// status (as std::expected::value() throws bad_expected_access); check ok()
+// or operator bool first where a failure is expected. Built without
+// exceptions, value() of a failed result aborts instead.
 //
 // Texts may hold any byte but zero: the library reads NUL-terminated texts,
 // so a text with a zero byte inside is refused with STATUS_BAD_CHARACTER
@@ -18,7 +23,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,35 +41,75 @@ namespace velt_crypt {
 inline const char* StatusMessage(CryptStatus status) noexcept;
 
 // The refusal of an argument that holds a zero byte, before any call: its
-// status is STATUS_BAD_CHARACTER, its message says why.
-struct ZeroByte {};
+// status is STATUS_BAD_CHARACTER, its message says why, `argument` names it.
+struct ZeroByte {
+  const char* argument = nullptr;
+};
 
-// The output of one call, or the status it failed with. value() is empty
-// unless ok().
+// Thrown by value() of a failed Result: the status it failed with, and
+// what() says what went wrong (Result::message()).
+class BadResultAccess : public std::exception {
+ public:
+  BadResultAccess(CryptStatus status, const char* message) noexcept
+      : status_(status), message_(message) {}
+  CryptStatus status() const noexcept { return status_; }
+  const char* what() const noexcept override { return message_; }
+
+ private:
+  CryptStatus status_;
+  const char* message_;
+};
+
+// The output of one call, or the status it failed with. value() gives the
+// output; of a failure it throws BadResultAccess.
 template <class T>
 class Result {
  public:
   Result(CryptStatus status) : status_(status) {}  // NOLINT: a failure converts implicitly
-  Result(T value) : status_(STATUS_OK), value_(std::move(value)) {}      // NOLINT: so does a value
-  Result(ZeroByte) : status_(STATUS_BAD_CHARACTER), zero_byte_(true) {}  // NOLINT: and a refusal
+  Result(T value) : status_(STATUS_OK), value_(std::move(value)) {}  // NOLINT: so does a value
+  Result(ZeroByte z)                                                 // NOLINT: and a refusal
+      : status_(STATUS_BAD_CHARACTER), zero_byte_(true), argument_(z.argument) {}
 
   bool ok() const noexcept { return status_ == STATUS_OK; }
   explicit operator bool() const noexcept { return ok(); }
   CryptStatus status() const noexcept { return status_; }
   // True when an argument was refused for the zero byte it holds.
   bool zero_byte() const noexcept { return zero_byte_; }
+  // The argument refused for its zero byte, by its name in this header
+  // ("text", "key", "hex", "b64", "modulus", "exponent"); nullptr otherwise.
+  const char* argument() const noexcept { return argument_; }
   // What went wrong, in a sentence: StatusMessage(status()), or "the text
   // holds a zero byte".
   const char* message() const noexcept {
     return zero_byte_ ? "the text holds a zero byte" : StatusMessage(status_);
   }
-  const T& value() const& noexcept { return value_; }
-  T&& value() && noexcept { return std::move(value_); }
+  const T& value() const& {
+    Check();
+    return value_;
+  }
+  T& value() & {
+    Check();
+    return value_;
+  }
+  T&& value() && {
+    Check();
+    return std::move(value_);
+  }
   T value_or(T fallback) const& { return ok() ? value_ : std::move(fallback); }
 
  private:
+  void Check() const {
+    if (ok()) return;
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
+    throw BadResultAccess(status_, message());
+#else
+    std::abort();
+#endif
+  }
+
   CryptStatus status_;
   bool zero_byte_ = false;
+  const char* argument_ = nullptr;
   T value_{};
 };
 
@@ -164,7 +211,7 @@ template <class Call>
 Result<std::string> Encrypt(std::string_view text, std::string_view key, std::size_t size,
                             Call&& call) {
   const CText t(text), k(key);
-  if (!t.ok() || !k.ok()) return ZeroByte{};
+  if (!t.ok() || !k.ok()) return ZeroByte{t.ok() ? "key" : "text"};
   return Run(size, STATUS_NO_MEMORY, size - 1,
              [&](char* out) { return call(t.c_str(), k.c_str(), out); });
 }
@@ -173,7 +220,7 @@ template <class Call>
 Result<std::string> Decrypt(std::string_view hex, std::string_view key, std::size_t size,
                             Call&& call) {
   const CText h(hex), k(key);
-  if (!h.ok() || !k.ok()) return ZeroByte{};
+  if (!h.ok() || !k.ok()) return ZeroByte{h.ok() ? "key" : "hex"};
   return Run(size, STATUS_BAD_LENGTH, kToNul,
              [&](char* out) { return call(h.c_str(), k.c_str(), out); });
 }
@@ -224,7 +271,7 @@ inline Result<std::string> BlowFishDecrypt(std::string_view hex, std::string_vie
 // with STATUS_BAD_LENGTH.
 inline Result<std::string> Base64Encode(std::string_view text) {
   const detail::CText t(text);
-  if (!t.ok()) return ZeroByte{};
+  if (!t.ok()) return ZeroByte{"text"};
   const std::size_t size = Base64EncodeSize(text.size());
   return detail::Run(size, text.empty() ? STATUS_BAD_LENGTH : STATUS_NO_MEMORY, size - 1,
                      [&](char* out) { return ::Base64Encode(t.c_str(), out); });
@@ -233,7 +280,7 @@ inline Result<std::string> Base64Encode(std::string_view text) {
 // The decoded bytes, all of them: they may include zero bytes.
 inline Result<std::string> Base64Decode(std::string_view b64) {
   const detail::CText t(b64);
-  if (!t.ok()) return ZeroByte{};
+  if (!t.ok()) return ZeroByte{"b64"};
   return detail::Run(Base64DecodeSize(b64.size()), STATUS_BAD_LENGTH,
                      Base64DecodedLength(b64.data(), b64.size()),
                      [&](char* out) { return ::Base64Decode(t.c_str(), out); });
@@ -244,7 +291,7 @@ inline Result<std::string> Base64Decode(std::string_view b64) {
 // The MD5 digest of the text as 32 uppercase hexadecimal digits.
 inline Result<std::string> MD5Encrypt(std::string_view text) {
   const detail::CText t(text);
-  if (!t.ok()) return ZeroByte{};
+  if (!t.ok()) return ZeroByte{"text"};
   return detail::Run(MD5EncryptSize(), STATUS_NO_MEMORY, MD5EncryptSize() - 1,
                      [&](char* out) { return ::MD5Encrypt(t.c_str(), out); });
 }
@@ -252,7 +299,7 @@ inline Result<std::string> MD5Encrypt(std::string_view text) {
 // The SHA-512 digest of the text as 128 uppercase hexadecimal digits.
 inline Result<std::string> SHAEncrypt(std::string_view text) {
   const detail::CText t(text);
-  if (!t.ok()) return ZeroByte{};
+  if (!t.ok()) return ZeroByte{"text"};
   return detail::Run(SHAEncryptSize(), STATUS_NO_MEMORY, SHAEncryptSize() - 1,
                      [&](char* out) { return ::SHAEncrypt(t.c_str(), out); });
 }
@@ -278,7 +325,7 @@ inline Result<KeyPair> RSAMakeKey(std::int32_t size_index) {
 // gives the empty ciphertext.
 inline Result<std::string> RSAEncrypt(std::string_view text, std::string_view modulus) {
   const detail::CText t(text), m(modulus);
-  if (!t.ok() || !m.ok()) return ZeroByte{};
+  if (!t.ok() || !m.ok()) return ZeroByte{t.ok() ? "modulus" : "text"};
   const std::size_t size = RSAEncryptSize(text.size(), modulus.size());
   return detail::Run(size,
                      RSAModulusLengthOk(modulus.size()) ? STATUS_NO_MEMORY : STATUS_BAD_LENGTH,
@@ -290,7 +337,8 @@ inline Result<std::string> RSAEncrypt(std::string_view text, std::string_view mo
 inline Result<std::string> RSADecrypt(std::string_view hex, std::string_view modulus,
                                       std::string_view exponent) {
   const detail::CText h(hex), m(modulus), d(exponent);
-  if (!h.ok() || !m.ok() || !d.ok()) return ZeroByte{};
+  if (!h.ok() || !m.ok() || !d.ok())
+    return ZeroByte{!h.ok() ? "hex" : !m.ok() ? "modulus" : "exponent"};
   return detail::Run(RSADecryptSize(hex.size(), modulus.size(), exponent.size()), STATUS_BAD_LENGTH,
                      detail::kToNul,
                      [&](char* out) { return ::RSADecrypt(h.c_str(), m.c_str(), d.c_str(), out); });

@@ -156,11 +156,12 @@ VELT_CRYPT_INLINE size_t RSAEncryptSize(size_t text_length, size_t modulus_lengt
   return blocks * modulus_length + 1;
 }
 
-/* At most T/4+1 bytes; 0 unless T >= 32, T a multiple of M, M accepted, and
- * the exponent text D even and at least 2 digits. */
+/* At most T/4+1 bytes (1 for the empty ciphertext); 0 unless T is a multiple
+ * of M (0 included), M accepted, and the exponent text D even and at least 2
+ * digits. */
 VELT_CRYPT_INLINE size_t RSADecryptSize(size_t hex_length, size_t modulus_length,
                                         size_t exponent_length) {
-  if (!RSAModulusLengthOk(modulus_length) || hex_length < 32 || hex_length % modulus_length != 0 ||
+  if (!RSAModulusLengthOk(modulus_length) || hex_length % modulus_length != 0 ||
       exponent_length < 2 || exponent_length % 2 != 0) {
     return 0;
   }

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make libtommath-dev libgtest-dev libssl-dev binutils pkg-config python3 \
-  python3-pip dpkg-dev file groff-base mono-mcs fp-compiler fp-units-rtl
+  python3-pip dpkg-dev file groff-base mono-mcs fp-compiler fp-units-rtl python3-mypy
 # The Node host: Node and npm from Debian unless the machine has them already.
 command -v node >/dev/null || scripts/deps.sh nodejs
 command -v npm >/dev/null || scripts/deps.sh npm

@@ -4,12 +4,16 @@
 //   string cipher = VeltCrypt.AESEncrypt("Attack at dawn", "my key");
 //   byte[] plain = VeltCrypt.AESDecrypt(cipher, "my key");
 //
-// Texts are byte strings: pass byte[], or string, which is taken as UTF-8.
-// Encoded outputs (hexadecimal, Base64, digests, keys) come back as string;
-// decrypted and decoded data as byte[]. A failure throws VeltCryptException
-// with the library's status. The library reads NUL-terminated texts, so a
-// text holding a zero byte is refused ("the text holds a zero byte") rather
-// than cut short.
+// Texts are byte strings: pass byte[], or string, which is encoded as UTF-8
+// strictly: a string that is not well-formed UTF-16 (a lone surrogate) throws
+// ArgumentException, where Encoding.UTF8 would quietly turn it into U+FFFD and
+// so encrypt or hash another text. Encoded outputs (hexadecimal, Base64,
+// digests, keys) come back as string; decrypted and decoded data as byte[].
+// A failure throws VeltCryptException with the library's status as a
+// CryptStatus. The library reads NUL-terminated texts, so a text holding a
+// zero byte is refused ("the text holds a zero byte", naming the parameter)
+// rather than cut short. A null argument throws ArgumentNullException naming
+// the method's own parameter.
 //
 // C# 7 and .NET Standard 2.0 APIs only (mono's mcs compiles it). On Windows the library is found
 // as Velt_Crypt.dll; under mono on Linux and macOS through the dllmap of
@@ -21,20 +25,58 @@ using System.Text;
 
 namespace Velt
 {
-    /// <summary>A failed call: the library's status, its name and the function.</summary>
+    /// <summary>The status every library function returns: <see cref="Ok"/> for success, a
+    /// negative value for a failure.</summary>
+    public enum CryptStatus
+    {
+        /// <summary>Success.</summary>
+        Ok = 0,
+        /// <summary>An input text is empty, or its length is not one the operation accepts.</summary>
+        BadLength = -2,
+        /// <summary>A character outside the accepted alphabet, a misplaced '=', or a zero byte in
+        /// a text.</summary>
+        BadCharacter = -3,
+        /// <summary>A size parameter is out of range.</summary>
+        BadSize = -4,
+        /// <summary>Working memory could not be obtained.</summary>
+        NoMemory = -5,
+        /// <summary>A value fails a consistency check: a wrong key, a damaged ciphertext, a block
+        /// that does not fit.</summary>
+        InvalidValue = -6,
+        /// <summary>An RSA block, read as a number, is greater than the modulus.</summary>
+        OutOfRange = -7,
+    }
+
+    /// <summary>A failed call: the library's status, its name, the function, and the parameter
+    /// that was refused before the call.</summary>
     public sealed class VeltCryptException : Exception
     {
-        public int Status { get; }
+        /// <summary>The status the call failed with.</summary>
+        public CryptStatus Status { get; }
+        /// <summary>The status as the library's number (-2 to -7).</summary>
+        public int StatusCode => (int)Status;
+        /// <summary>The status's name: "STATUS_BAD_LENGTH" and so on.</summary>
         public string StatusName { get; }
+        /// <summary>The library function that failed: "AESEncrypt", "RSADecrypt", ...</summary>
         public string Function { get; }
+        /// <summary>The parameter refused before the call (a zero byte in it), or null when the
+        /// library answered the status.</summary>
+        public string ParameterName { get; }
 
-        public VeltCryptException(int status, string function, string message = null)
-            : base(function + ": " + VeltCrypt.StatusName(status) + " (" + status + "): " +
-                   (message ?? VeltCrypt.StatusMessage(status)))
+        /// <summary>A failure of <paramref name="function"/> with <paramref name="status"/>.</summary>
+        /// <param name="status">The status.</param>
+        /// <param name="function">The library function.</param>
+        /// <param name="message">What went wrong, if not the status's own message.</param>
+        /// <param name="parameterName">The parameter refused, if any.</param>
+        public VeltCryptException(CryptStatus status, string function, string message = null, string parameterName = null)
+            : base(function + ": " + VeltCrypt.StatusName(status) + " (" + (int)status + "): " +
+                   (message ?? VeltCrypt.StatusMessage(status)) +
+                   (parameterName != null ? " (parameter '" + parameterName + "')" : ""))
         {
             Status = status;
             StatusName = VeltCrypt.StatusName(status);
             Function = function;
+            ParameterName = parameterName;
         }
     }
 
@@ -42,8 +84,10 @@ namespace Velt
     /// hexadecimal. The public exponent is always 65537.</summary>
     public sealed class RSAKeyPair
     {
+        /// <summary>The modulus: 32 &lt;&lt; sizeIndex uppercase hexadecimal digits; the public key.</summary>
         public string Modulus { get; }
-        public string PrivateExponent { get; }  // keep it secret
+        /// <summary>The private exponent, uppercase hexadecimal digits: keep it secret.</summary>
+        public string PrivateExponent { get; }
 
         internal RSAKeyPair(string modulus, string privateExponent)
         {
@@ -52,15 +96,24 @@ namespace Velt
         }
     }
 
+    /// <summary>The library's functions over byte arrays and strings. Every method sizes its
+    /// buffers itself and throws <see cref="VeltCryptException"/> on failure.</summary>
     public static class VeltCrypt
     {
-        public const int StatusOk = 0;
-        public const int StatusBadLength = -2;
-        public const int StatusBadCharacter = -3;
-        public const int StatusBadSize = -4;
-        public const int StatusNoMemory = -5;
-        public const int StatusInvalidValue = -6;
-        public const int StatusOutOfRange = -7;
+        /// <summary><see cref="CryptStatus.Ok"/>.</summary>
+        public const CryptStatus StatusOk = CryptStatus.Ok;
+        /// <summary><see cref="CryptStatus.BadLength"/>.</summary>
+        public const CryptStatus StatusBadLength = CryptStatus.BadLength;
+        /// <summary><see cref="CryptStatus.BadCharacter"/>.</summary>
+        public const CryptStatus StatusBadCharacter = CryptStatus.BadCharacter;
+        /// <summary><see cref="CryptStatus.BadSize"/>.</summary>
+        public const CryptStatus StatusBadSize = CryptStatus.BadSize;
+        /// <summary><see cref="CryptStatus.NoMemory"/>.</summary>
+        public const CryptStatus StatusNoMemory = CryptStatus.NoMemory;
+        /// <summary><see cref="CryptStatus.InvalidValue"/>.</summary>
+        public const CryptStatus StatusInvalidValue = CryptStatus.InvalidValue;
+        /// <summary><see cref="CryptStatus.OutOfRange"/>.</summary>
+        public const CryptStatus StatusOutOfRange = CryptStatus.OutOfRange;
 
         // The library's exports, as they are: NUL-terminated byte strings in,
         // a caller-sized buffer out. Only the safe methods below call them.
@@ -84,79 +137,169 @@ namespace Velt
             [DllImport(Dll, CallingConvention = Cc, ExactSpelling = true)] internal static extern int RSADecrypt(byte[] ciphertext, byte[] modulus, byte[] privateExponent, byte[] output);
         }
 
-        delegate int Call2(byte[] a, byte[] output);
         delegate int Call3(byte[] a, byte[] b, byte[] output);
-        delegate int Call4(byte[] a, byte[] b, byte[] c, byte[] output);
 
-        public static string StatusName(int status)
+        /// <summary>The name of a status: "STATUS_BAD_LENGTH" and so on, "STATUS_UNKNOWN" for a
+        /// number that is none.</summary>
+        /// <param name="status">The status.</param>
+        public static string StatusName(CryptStatus status)
         {
             switch (status)
             {
-                case StatusOk: return "STATUS_OK";
-                case StatusBadLength: return "STATUS_BAD_LENGTH";
-                case StatusBadCharacter: return "STATUS_BAD_CHARACTER";
-                case StatusBadSize: return "STATUS_BAD_SIZE";
-                case StatusNoMemory: return "STATUS_NO_MEMORY";
-                case StatusInvalidValue: return "STATUS_INVALID_VALUE";
-                case StatusOutOfRange: return "STATUS_OUT_OF_RANGE";
+                case CryptStatus.Ok: return "STATUS_OK";
+                case CryptStatus.BadLength: return "STATUS_BAD_LENGTH";
+                case CryptStatus.BadCharacter: return "STATUS_BAD_CHARACTER";
+                case CryptStatus.BadSize: return "STATUS_BAD_SIZE";
+                case CryptStatus.NoMemory: return "STATUS_NO_MEMORY";
+                case CryptStatus.InvalidValue: return "STATUS_INVALID_VALUE";
+                case CryptStatus.OutOfRange: return "STATUS_OUT_OF_RANGE";
                 default: return "STATUS_UNKNOWN";
             }
         }
 
-        public static string StatusMessage(int status)
+        /// <summary>The name of a status given as the library's number.</summary>
+        /// <param name="status">The status number.</param>
+        public static string StatusName(int status) => StatusName((CryptStatus)status);
+
+        /// <summary>What a status means, in a sentence a user can act on.</summary>
+        /// <param name="status">The status.</param>
+        public static string StatusMessage(CryptStatus status)
         {
             switch (status)
             {
-                case StatusOk: return "success";
-                case StatusBadLength: return "an input text is empty, or its length is not one the operation accepts";
-                case StatusBadCharacter: return "an input text holds a character outside the accepted alphabet, or a misplaced '='";
-                case StatusBadSize: return "a size parameter is out of range";
-                case StatusNoMemory: return "working memory could not be obtained";
-                case StatusInvalidValue: return "a value fails a consistency check (wrong key, damaged ciphertext, or a block that does not fit)";
-                case StatusOutOfRange: return "an RSA block, read as a number, is greater than the modulus";
+                case CryptStatus.Ok: return "success";
+                case CryptStatus.BadLength: return "an input text is empty, or its length is not one the operation accepts";
+                case CryptStatus.BadCharacter: return "an input text holds a character outside the accepted alphabet, or a misplaced '='";
+                case CryptStatus.BadSize: return "a size parameter is out of range";
+                case CryptStatus.NoMemory: return "working memory could not be obtained";
+                case CryptStatus.InvalidValue: return "a value fails a consistency check (wrong key, damaged ciphertext, or a block that does not fit)";
+                case CryptStatus.OutOfRange: return "an RSA block, read as a number, is greater than the modulus";
                 default: return "unknown status";
             }
         }
 
+        /// <summary>What a status given as the library's number means.</summary>
+        /// <param name="status">The status number.</param>
+        public static string StatusMessage(int status) => StatusMessage((CryptStatus)status);
+
         // ---- AES-128 ----
 
-        /// <summary>2*P(L,16) uppercase hexadecimal digits.</summary>
-        public static string AESEncrypt(byte[] text, byte[] key) => Encrypt("AESEncrypt", Native.AESEncrypt, 16, text, key);
-        public static string AESEncrypt(string text, string key) => AESEncrypt(Utf8(text), Utf8(key));
+        /// <summary>AES-128: the text encrypted under the key, 2*P(L,16) uppercase hexadecimal digits.</summary>
+        /// <param name="text">The plaintext (any length, empty included).</param>
+        /// <param name="key">The key text (any length).</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="VeltCryptException">A zero byte in an argument, or the library's failure.</exception>
+        public static string AESEncrypt(byte[] text, byte[] key) => Encrypt("AESEncrypt", Native.AESEncrypt, 16, text, key, nameof(text), nameof(key));
+        /// <summary>AES-128 of a string under a string key, both as UTF-8.</summary>
+        /// <param name="text">The plaintext.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16 (a lone surrogate).</exception>
+        /// <exception cref="VeltCryptException">A zero byte in an argument, or the library's failure.</exception>
+        public static string AESEncrypt(string text, string key) => Encrypt("AESEncrypt", Native.AESEncrypt, 16, Utf8(text, nameof(text)), Utf8(key, nameof(key)), nameof(text), nameof(key));
         /// <summary>The text back from AESEncrypt's digits (either case). A wrong key is not detected.</summary>
-        public static byte[] AESDecrypt(string ciphertext, byte[] key) => Decrypt("AESDecrypt", Native.AESDecrypt, 32, ciphertext, key);
-        public static byte[] AESDecrypt(string ciphertext, string key) => AESDecrypt(ciphertext, Utf8(key));
+        /// <param name="ciphertext">A positive multiple of 32 hexadecimal digits.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A wrong length (<see cref="CryptStatus.BadLength"/>), a zero byte, or the library's failure.</exception>
+        public static byte[] AESDecrypt(string ciphertext, byte[] key) => Decrypt("AESDecrypt", Native.AESDecrypt, 32, ciphertext, key, nameof(key));
+        /// <summary>The text back from AESEncrypt's digits under a string key (UTF-8).</summary>
+        /// <param name="ciphertext">A positive multiple of 32 hexadecimal digits.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A wrong length, a zero byte, or the library's failure.</exception>
+        public static byte[] AESDecrypt(string ciphertext, string key) => Decrypt("AESDecrypt", Native.AESDecrypt, 32, ciphertext, Utf8(key, nameof(key)), nameof(key));
 
         // ---- DES variant ----
 
-        public static string DESEncrypt(byte[] text, byte[] key) => Encrypt("DESEncrypt", Native.DESEncrypt, 8, text, key);
-        public static string DESEncrypt(string text, string key) => DESEncrypt(Utf8(text), Utf8(key));
-        public static byte[] DESDecrypt(string ciphertext, byte[] key) => Decrypt("DESDecrypt", Native.DESDecrypt, 16, ciphertext, key);
-        public static byte[] DESDecrypt(string ciphertext, string key) => DESDecrypt(ciphertext, Utf8(key));
+        /// <summary>The library's DES variant: 2*P(L,8) uppercase digits, formed from the cipher's
+        /// bits (only DESDecrypt reads them).</summary>
+        /// <param name="text">The plaintext.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="VeltCryptException">A zero byte in an argument, or the library's failure.</exception>
+        public static string DESEncrypt(byte[] text, byte[] key) => Encrypt("DESEncrypt", Native.DESEncrypt, 8, text, key, nameof(text), nameof(key));
+        /// <summary>The DES variant of a string under a string key, both as UTF-8.</summary>
+        /// <param name="text">The plaintext.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A zero byte in an argument, or the library's failure.</exception>
+        public static string DESEncrypt(string text, string key) => Encrypt("DESEncrypt", Native.DESEncrypt, 8, Utf8(text, nameof(text)), Utf8(key, nameof(key)), nameof(text), nameof(key));
+        /// <summary>The text back from DESEncrypt's output. A wrong key is not detected.</summary>
+        /// <param name="ciphertext">A positive multiple of 16 digits.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A wrong length, a zero byte, or the library's failure.</exception>
+        public static byte[] DESDecrypt(string ciphertext, byte[] key) => Decrypt("DESDecrypt", Native.DESDecrypt, 16, ciphertext, key, nameof(key));
+        /// <summary>The text back from DESEncrypt's output under a string key (UTF-8).</summary>
+        /// <param name="ciphertext">A positive multiple of 16 digits.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A wrong length, a zero byte, or the library's failure.</exception>
+        public static byte[] DESDecrypt(string ciphertext, string key) => Decrypt("DESDecrypt", Native.DESDecrypt, 16, ciphertext, Utf8(key, nameof(key)), nameof(key));
 
         // ---- Blowfish ----
 
-        public static string BlowFishEncrypt(byte[] text, byte[] key) => Encrypt("BlowFishEncrypt", Native.BlowFishEncrypt, 8, text, key);
-        public static string BlowFishEncrypt(string text, string key) => BlowFishEncrypt(Utf8(text), Utf8(key));
+        /// <summary>Blowfish: the text encrypted under the key, 2*P(L,8) uppercase hexadecimal digits.</summary>
+        /// <param name="text">The plaintext.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="VeltCryptException">A zero byte in an argument, or the library's failure.</exception>
+        public static string BlowFishEncrypt(byte[] text, byte[] key) => Encrypt("BlowFishEncrypt", Native.BlowFishEncrypt, 8, text, key, nameof(text), nameof(key));
+        /// <summary>Blowfish of a string under a string key, both as UTF-8.</summary>
+        /// <param name="text">The plaintext.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A zero byte in an argument, or the library's failure.</exception>
+        public static string BlowFishEncrypt(string text, string key) => Encrypt("BlowFishEncrypt", Native.BlowFishEncrypt, 8, Utf8(text, nameof(text)), Utf8(key, nameof(key)), nameof(text), nameof(key));
         /// <summary>The text back, without the padding bytes 0, 1, 2, ... that the C function also writes.</summary>
-        public static byte[] BlowFishDecrypt(string ciphertext, byte[] key) => Decrypt("BlowFishDecrypt", Native.BlowFishDecrypt, 16, ciphertext, key);
-        public static byte[] BlowFishDecrypt(string ciphertext, string key) => BlowFishDecrypt(ciphertext, Utf8(key));
+        /// <param name="ciphertext">A positive multiple of 16 hexadecimal digits.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A wrong length, a zero byte, or the library's failure.</exception>
+        public static byte[] BlowFishDecrypt(string ciphertext, byte[] key) => Decrypt("BlowFishDecrypt", Native.BlowFishDecrypt, 16, ciphertext, key, nameof(key));
+        /// <summary>The text back from BlowFishEncrypt's output under a string key (UTF-8).</summary>
+        /// <param name="ciphertext">A positive multiple of 16 hexadecimal digits.</param>
+        /// <param name="key">The key text.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A wrong length, a zero byte, or the library's failure.</exception>
+        public static byte[] BlowFishDecrypt(string ciphertext, string key) => Decrypt("BlowFishDecrypt", Native.BlowFishDecrypt, 16, ciphertext, Utf8(key, nameof(key)), nameof(key));
 
         // ---- Base64 ----
 
-        /// <summary>Standard Base64 with '=' padding; the empty text gives STATUS_BAD_LENGTH.</summary>
+        /// <summary>Standard Base64 with '=' padding and no line breaks.</summary>
+        /// <param name="text">The bytes to encode, at least one.</param>
+        /// <exception cref="ArgumentNullException">The argument is null.</exception>
+        /// <exception cref="VeltCryptException">An empty text (<see cref="CryptStatus.BadLength"/>), a zero byte, or the library's failure.</exception>
         public static string Base64Encode(byte[] text)
         {
-            long size = text != null && text.Length > 0 ? 4L * ((text.Length + 2L) / 3) + 1 : 0;
-            return Ascii(Run("Base64Encode", size, StatusBadLength, size - 1,
-                             o => Native.Base64Encode(CText(text, "Base64Encode"), o)));
+            byte[] t = CText(text, "Base64Encode", nameof(text));
+            long size = t.Length > 1 ? 4L * ((t.Length - 1 + 2L) / 3) + 1 : 0;
+            return Ascii(Run("Base64Encode", size, StatusBadLength, size - 1, o => Native.Base64Encode(t, o)));
         }
-        public static string Base64Encode(string text) => Base64Encode(Utf8(text));
+        /// <summary>Standard Base64 of a string's UTF-8 bytes.</summary>
+        /// <param name="text">The string to encode, not empty.</param>
+        /// <exception cref="ArgumentNullException">The argument is null.</exception>
+        /// <exception cref="ArgumentException">The string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">An empty text, a zero byte, or the library's failure.</exception>
+        public static string Base64Encode(string text) => Base64Encode(Utf8(text, nameof(text)));
 
         /// <summary>Every decoded byte, zero bytes included.</summary>
+        /// <param name="b64">Base64 of the standard alphabet, a multiple of 4 characters with '=' only at the end.</param>
+        /// <exception cref="ArgumentNullException">The argument is null.</exception>
+        /// <exception cref="ArgumentException">The string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A wrong length, a character outside the alphabet, or the library's failure.</exception>
         public static byte[] Base64Decode(string b64)
         {
-            byte[] t = CText(Utf8(b64), "Base64Decode");
+            byte[] t = CText(Utf8(b64, nameof(b64)), "Base64Decode", nameof(b64));
             long n = t.Length - 1;
             bool ok = n >= 4 && n % 4 == 0;
             long length = ok ? n / 4 * 3 - (t[n - 1] == '=' ? 1 : 0) - (t[n - 2] == '=' ? 1 : 0) : 0;
@@ -166,18 +309,36 @@ namespace Velt
         // ---- Digests ----
 
         /// <summary>The MD5 digest as 32 uppercase hexadecimal digits.</summary>
-        public static string MD5Encrypt(byte[] text) => Ascii(Run("MD5Encrypt", 33, StatusNoMemory, 32, o => Native.MD5Encrypt(CText(text, "MD5Encrypt"), o)));
-        public static string MD5Encrypt(string text) => MD5Encrypt(Utf8(text));
+        /// <param name="text">The bytes to digest (possibly none).</param>
+        /// <exception cref="ArgumentNullException">The argument is null.</exception>
+        /// <exception cref="VeltCryptException">A zero byte, or the library's failure.</exception>
+        public static string MD5Encrypt(byte[] text) => Digest("MD5Encrypt", 32, text, nameof(text), (t, o) => Native.MD5Encrypt(t, o));
+        /// <summary>The MD5 digest of a string's UTF-8 bytes.</summary>
+        /// <param name="text">The string to digest.</param>
+        /// <exception cref="ArgumentNullException">The argument is null.</exception>
+        /// <exception cref="ArgumentException">The string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A zero byte, or the library's failure.</exception>
+        public static string MD5Encrypt(string text) => MD5Encrypt(Utf8(text, nameof(text)));
         /// <summary>The SHA-512 digest as 128 uppercase hexadecimal digits.</summary>
-        public static string SHAEncrypt(byte[] text) => Ascii(Run("SHAEncrypt", 129, StatusNoMemory, 128, o => Native.SHAEncrypt(CText(text, "SHAEncrypt"), o)));
-        public static string SHAEncrypt(string text) => SHAEncrypt(Utf8(text));
+        /// <param name="text">The bytes to digest (possibly none).</param>
+        /// <exception cref="ArgumentNullException">The argument is null.</exception>
+        /// <exception cref="VeltCryptException">A zero byte, or the library's failure.</exception>
+        public static string SHAEncrypt(byte[] text) => Digest("SHAEncrypt", 128, text, nameof(text), (t, o) => Native.SHAEncrypt(t, o));
+        /// <summary>The SHA-512 digest of a string's UTF-8 bytes.</summary>
+        /// <param name="text">The string to digest.</param>
+        /// <exception cref="ArgumentNullException">The argument is null.</exception>
+        /// <exception cref="ArgumentException">The string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A zero byte, or the library's failure.</exception>
+        public static string SHAEncrypt(string text) => SHAEncrypt(Utf8(text, nameof(text)));
 
         // ---- RSA ----
 
         /// <summary>A new key pair of size index 0 to 5: a modulus of 128 &lt;&lt; index bits.</summary>
+        /// <param name="sizeIndex">0 to 5.</param>
+        /// <exception cref="VeltCryptException">An index out of range (<see cref="CryptStatus.BadSize"/>), or the library's failure.</exception>
         public static RSAKeyPair RSAMakeKey(int sizeIndex)
         {
-            if (sizeIndex < 0 || sizeIndex > 5) throw new VeltCryptException(StatusBadSize, "RSAMakeKey");
+            if (sizeIndex < 0 || sizeIndex > 5) throw new VeltCryptException(StatusBadSize, "RSAMakeKey", null, nameof(sizeIndex));
             int size = (32 << sizeIndex) + 1;
             byte[] modulus = new byte[size], exponent = new byte[size];
             try
@@ -191,10 +352,16 @@ namespace Velt
             }
         }
 
-        /// <summary>The text (possibly empty) encrypted under the modulus (32 to 1024 digits, a multiple of 32).</summary>
+        /// <summary>The text (possibly empty) encrypted under the public key given by its modulus.
+        /// The empty text gives the empty ciphertext.</summary>
+        /// <param name="text">The plaintext.</param>
+        /// <param name="modulus">32 to 1024 hexadecimal digits, a multiple of 32.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">The modulus is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A modulus of a refused length, a zero byte, or the library's failure.</exception>
         public static string RSAEncrypt(byte[] text, string modulus)
         {
-            byte[] t = CText(text, "RSAEncrypt"), m = CText(Utf8(modulus), "RSAEncrypt");
+            byte[] t = CText(text, "RSAEncrypt", nameof(text)), m = CText(Utf8(modulus, nameof(modulus)), "RSAEncrypt", nameof(modulus));
             try
             {
                 long digits = m.Length - 1;
@@ -207,17 +374,31 @@ namespace Velt
                 Array.Clear(t, 0, t.Length);
             }
         }
-        public static string RSAEncrypt(string text, string modulus) => RSAEncrypt(Utf8(text), modulus);
+        /// <summary>A string (as UTF-8) encrypted under the public key given by its modulus.</summary>
+        /// <param name="text">The plaintext.</param>
+        /// <param name="modulus">32 to 1024 hexadecimal digits, a multiple of 32.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A modulus of a refused length, a zero byte, or the library's failure.</exception>
+        public static string RSAEncrypt(string text, string modulus) => RSAEncrypt(Utf8(text, nameof(text)), modulus);
 
-        /// <summary>The text back from RSAEncrypt's digits; a wrong key gives STATUS_INVALID_VALUE.</summary>
+        /// <summary>The text back from RSAEncrypt's digits (the empty ciphertext gives no bytes);
+        /// a wrong key gives <see cref="CryptStatus.InvalidValue"/>.</summary>
+        /// <param name="ciphertext">Whole blocks of as many digits as the modulus has, or none.</param>
+        /// <param name="modulus">The key's modulus.</param>
+        /// <param name="privateExponent">The key's private exponent.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">A string is not well-formed UTF-16.</exception>
+        /// <exception cref="VeltCryptException">A refused length, a zero byte, a wrong key, or the library's failure.</exception>
         public static byte[] RSADecrypt(string ciphertext, string modulus, string privateExponent)
         {
-            byte[] c = CText(Utf8(ciphertext), "RSADecrypt"), m = CText(Utf8(modulus), "RSADecrypt");
-            byte[] d = CText(Utf8(privateExponent), "RSADecrypt");
+            byte[] c = CText(Utf8(ciphertext, nameof(ciphertext)), "RSADecrypt", nameof(ciphertext));
+            byte[] m = CText(Utf8(modulus, nameof(modulus)), "RSADecrypt", nameof(modulus));
+            byte[] d = CText(Utf8(privateExponent, nameof(privateExponent)), "RSADecrypt", nameof(privateExponent));
             try
             {
                 long t = c.Length - 1, digits = m.Length - 1, e = d.Length - 1;
-                bool ok = ModulusOk(digits) && t >= 32 && t % digits == 0 && e >= 2 && e % 2 == 0;
+                bool ok = ModulusOk(digits) && t % digits == 0 && e >= 2 && e % 2 == 0;
                 return Run("RSADecrypt", ok ? t / 4 + 1 : 0, StatusBadLength, -1, o => Native.RSADecrypt(c, m, d, o));
             }
             finally
@@ -233,9 +414,9 @@ namespace Velt
         static long Padded(long length, long block) =>
             length < block ? block : length % block == 0 ? length : length - length % block + block;
 
-        static string Encrypt(string function, Call3 call, int block, byte[] text, byte[] key)
+        static string Encrypt(string function, Call3 call, int block, byte[] text, byte[] key, string textName, string keyName)
         {
-            byte[] t = CText(text, function), k = CText(key, function);
+            byte[] t = CText(text, function, textName), k = CText(key, function, keyName);
             try
             {
                 long size = 2 * Padded(t.Length - 1, block) + 1;
@@ -248,9 +429,9 @@ namespace Velt
             }
         }
 
-        static byte[] Decrypt(string function, Call3 call, int digits, string ciphertext, byte[] key)
+        static byte[] Decrypt(string function, Call3 call, int digits, string ciphertext, byte[] key, string keyName)
         {
-            byte[] c = CText(Utf8(ciphertext), function), k = CText(key, function);
+            byte[] c = CText(Utf8(ciphertext, nameof(ciphertext)), function, nameof(ciphertext)), k = CText(key, function, keyName);
             try
             {
                 long n = c.Length - 1;
@@ -262,11 +443,17 @@ namespace Velt
             }
         }
 
+        static string Digest(string function, int digits, byte[] text, string textName, Func<byte[], byte[], int> call)
+        {
+            byte[] t = CText(text, function, textName);
+            return Ascii(Run(function, digits + 1, StatusNoMemory, digits, o => call(t, o)));
+        }
+
         // Calls into a buffer of `size` bytes and returns its first `length`
         // bytes, or (length -1) those before the first zero byte. A size of 0
         // means the function refuses these lengths: `refused` is thrown
         // without a call. The buffer is wiped: it may hold a plaintext.
-        static byte[] Run(string function, long size, int refused, long length, Func<byte[], int> call)
+        static byte[] Run(string function, long size, CryptStatus refused, long length, Func<byte[], int> call)
         {
             if (size <= 0) throw new VeltCryptException(refused, function);
             if (size > int.MaxValue - 64) throw new VeltCryptException(StatusNoMemory, function, "the output would not fit in an array");
@@ -287,23 +474,33 @@ namespace Velt
 
         static void Check(int status, string function)
         {
-            if (status != StatusOk) throw new VeltCryptException(status, function);
+            if (status != 0) throw new VeltCryptException((CryptStatus)status, function);
         }
 
         // A NUL-terminated copy of a text; a zero byte inside would cut it short.
-        static byte[] CText(byte[] text, string function)
+        static byte[] CText(byte[] text, string function, string parameter)
         {
-            if (text == null) throw new ArgumentNullException(nameof(text));
-            if (Array.IndexOf(text, (byte)0) >= 0) throw new VeltCryptException(StatusBadCharacter, function, "the text holds a zero byte");
+            if (text == null) throw new ArgumentNullException(parameter);
+            if (Array.IndexOf(text, (byte)0) >= 0) throw new VeltCryptException(StatusBadCharacter, function, "the text holds a zero byte", parameter);
             byte[] c = new byte[text.Length + 1];
             Buffer.BlockCopy(text, 0, c, 0, text.Length);
             return c;
         }
 
-        static byte[] Utf8(string s)
+        // Strict UTF-8: a lone surrogate throws instead of becoming U+FFFD.
+        static readonly UTF8Encoding StrictUtf8 = new UTF8Encoding(false, true);
+
+        static byte[] Utf8(string s, string parameter)
         {
-            if (s == null) throw new ArgumentNullException(nameof(s));
-            return Encoding.UTF8.GetBytes(s);
+            if (s == null) throw new ArgumentNullException(parameter);
+            try
+            {
+                return StrictUtf8.GetBytes(s);
+            }
+            catch (EncoderFallbackException e)
+            {
+                throw new ArgumentException("the string is not well-formed UTF-16 (a lone surrogate has no UTF-8 form)", parameter, e);
+            }
         }
 
         static int ToNul(byte[] b)

@@ -1,9 +1,16 @@
 { Velt_Crypt for Delphi and Free Pascal: the thirteen functions of
   Velt_Crypt.dll / libVelt_Crypt.so.1 as they are exported, and safe
-  wrappers over RawByteString that size every buffer themselves.
+  wrappers that size every buffer themselves.
 
     Cipher := VeltAESEncrypt('Attack at dawn', 'my key');
     Plain := VeltAESDecrypt(Cipher, 'my key');
+
+  The safe wrappers take every text as a TVeltText, which any string type
+  converts to on its own: a RawByteString, AnsiString or UTF8String gives its
+  bytes as they are; a UnicodeString or WideString (string itself in Unicode
+  Delphi) gives its UTF-8 form. So VeltMD5(U) = VeltMD5(UTF8Encode(U)) for a
+  UnicodeString U, and no call hashes or encrypts UTF-16 or a lossy
+  conversion to the system code page. Results are RawByteString.
 
   The library reads single-byte NUL-terminated texts: declare them PAnsiChar.
   PChar and string are UTF-16 in Unicode Delphi (2009 and later): the library
@@ -49,10 +56,23 @@ type
   private
     FStatus: CryptStatus;
     FFunctionName: string;
+    FArgumentName: string;
   public
-    constructor Create(AStatus: CryptStatus; const AFunctionName: string; const AMessage: string = '');
+    constructor Create(AStatus: CryptStatus; const AFunctionName: string; const AMessage: string = '';
+      const AArgumentName: string = '');
     property Status: CryptStatus read FStatus;
     property FunctionName: string read FFunctionName;
+    { The argument refused before the call (a zero byte in it); '' when the library answered. }
+    property ArgumentName: string read FArgumentName;
+  end;
+
+  { A text argument of the safe wrappers: the bytes the library reads. }
+  TVeltText = record
+    Bytes: RawByteString;
+    { Byte strings as they are. }
+    class operator Implicit(const S: RawByteString): TVeltText;
+    { Unicode strings as UTF-8. }
+    class operator Implicit(const S: UnicodeString): TVeltText;
   end;
 
   TVeltKeyPair = record
@@ -80,20 +100,21 @@ function VeltStatusMessage(Status: CryptStatus): string;
 
 { The safe forms: texts in, the result out, sizes computed, EVeltCrypt on failure.
   Encrypting gives uppercase hexadecimal; decrypting gives the text without padding. }
-function VeltAESEncrypt(const Text, Key: RawByteString): RawByteString;
-function VeltAESDecrypt(const Ciphertext, Key: RawByteString): RawByteString;
-function VeltDESEncrypt(const Text, Key: RawByteString): RawByteString;
-function VeltDESDecrypt(const Ciphertext, Key: RawByteString): RawByteString;
-function VeltBlowFishEncrypt(const Text, Key: RawByteString): RawByteString;
-function VeltBlowFishDecrypt(const Ciphertext, Key: RawByteString): RawByteString;
-function VeltBase64Encode(const Text: RawByteString): RawByteString;
+function VeltAESEncrypt(const Text, Key: TVeltText): RawByteString;
+function VeltAESDecrypt(const Ciphertext, Key: TVeltText): RawByteString;
+function VeltDESEncrypt(const Text, Key: TVeltText): RawByteString;
+function VeltDESDecrypt(const Ciphertext, Key: TVeltText): RawByteString;
+function VeltBlowFishEncrypt(const Text, Key: TVeltText): RawByteString;
+function VeltBlowFishDecrypt(const Ciphertext, Key: TVeltText): RawByteString;
+function VeltBase64Encode(const Text: TVeltText): RawByteString;
 { Every decoded byte, zero bytes included. }
-function VeltBase64Decode(const B64: RawByteString): RawByteString;
-function VeltMD5(const Text: RawByteString): RawByteString;
-function VeltSHA512(const Text: RawByteString): RawByteString;
+function VeltBase64Decode(const B64: TVeltText): RawByteString;
+function VeltMD5(const Text: TVeltText): RawByteString;
+function VeltSHA512(const Text: TVeltText): RawByteString;
 function VeltRSAMakeKey(SizeIndex: Int32): TVeltKeyPair;
-function VeltRSAEncrypt(const Text, Modulus: RawByteString): RawByteString;
-function VeltRSADecrypt(const Ciphertext, Modulus, PrivateExponent: RawByteString): RawByteString;
+{ The empty text gives the empty ciphertext, which VeltRSADecrypt turns back into ''. }
+function VeltRSAEncrypt(const Text, Modulus: TVeltText): RawByteString;
+function VeltRSADecrypt(const Ciphertext, Modulus, PrivateExponent: TVeltText): RawByteString;
 
 implementation
 
@@ -101,15 +122,28 @@ type
   TCall2 = function(A, Output: PAnsiChar): CryptStatus; cdecl;
   TCall3 = function(A, B, Output: PAnsiChar): CryptStatus; cdecl;
 
-constructor EVeltCrypt.Create(AStatus: CryptStatus; const AFunctionName: string; const AMessage: string);
+constructor EVeltCrypt.Create(AStatus: CryptStatus; const AFunctionName: string; const AMessage: string;
+  const AArgumentName: string);
 var
   Text: string;
 begin
   Text := AMessage;
   if Text = '' then Text := VeltStatusMessage(AStatus);
+  if AArgumentName <> '' then Text := Text + ' (argument ' + AArgumentName + ')';
   inherited Create(Format('%s: %s (%d): %s', [AFunctionName, VeltStatusName(AStatus), AStatus, Text]));
   FStatus := AStatus;
   FFunctionName := AFunctionName;
+  FArgumentName := AArgumentName;
+end;
+
+class operator TVeltText.Implicit(const S: RawByteString): TVeltText;
+begin
+  Result.Bytes := S;
+end;
+
+class operator TVeltText.Implicit(const S: UnicodeString): TVeltText;
+begin
+  Result.Bytes := UTF8Encode(S);
 end;
 
 function VeltStatusName(Status: CryptStatus): string;
@@ -143,10 +177,10 @@ begin
 end;
 
 { A text as the library reads it: refused when a zero byte would cut it short. }
-function CText(const S: RawByteString; const FunctionName: string): PAnsiChar;
+function CText(const S: RawByteString; const FunctionName: string; const ArgumentName: string): PAnsiChar;
 begin
   if Pos(#0, S) > 0 then
-    raise EVeltCrypt.Create(STATUS_BAD_CHARACTER, FunctionName, 'the text holds a zero byte');
+    raise EVeltCrypt.Create(STATUS_BAD_CHARACTER, FunctionName, 'the text holds a zero byte', ArgumentName);
   if S = '' then Result := PAnsiChar(#0#0) else Result := PAnsiChar(S);
 end;
 
@@ -201,8 +235,8 @@ var
 begin
   Size := 2 * Padded(Length(Text), Block) + 1;
   Output := NewBuffer(Size, STATUS_NO_MEMORY, FunctionName);
-  Result := Finish(Call(CText(Text, FunctionName), CText(Key, FunctionName), PAnsiChar(Output)), Output,
-    Size - 1, FunctionName);
+  Result := Finish(Call(CText(Text, FunctionName, 'Text'), CText(Key, FunctionName, 'Key'), PAnsiChar(Output)),
+    Output, Size - 1, FunctionName);
 end;
 
 function Decrypt(Call: TCall3; Digits: Integer; const Ciphertext, Key: RawByteString; const FunctionName: string): RawByteString;
@@ -213,8 +247,8 @@ begin
   N := Length(Ciphertext);
   if (N = 0) or (N mod Digits <> 0) then N := 0 else N := N div 2 + 1;
   Output := NewBuffer(N, STATUS_BAD_LENGTH, FunctionName);
-  Result := Finish(Call(CText(Ciphertext, FunctionName), CText(Key, FunctionName), PAnsiChar(Output)), Output,
-    -1, FunctionName);
+  Result := Finish(Call(CText(Ciphertext, FunctionName, 'Ciphertext'), CText(Key, FunctionName, 'Key'),
+    PAnsiChar(Output)), Output, -1, FunctionName);
 end;
 
 function Digest(Call: TCall2; Digits: Integer; const Text: RawByteString; const FunctionName: string): RawByteString;
@@ -222,80 +256,82 @@ var
   Output: RawByteString;
 begin
   Output := NewBuffer(Digits + 1, STATUS_NO_MEMORY, FunctionName);
-  Result := Finish(Call(CText(Text, FunctionName), PAnsiChar(Output)), Output, Digits, FunctionName);
+  Result := Finish(Call(CText(Text, FunctionName, 'Text'), PAnsiChar(Output)), Output, Digits, FunctionName);
 end;
 
-function VeltAESEncrypt(const Text, Key: RawByteString): RawByteString;
+function VeltAESEncrypt(const Text, Key: TVeltText): RawByteString;
 begin
-  Result := Encrypt(AESEncrypt, 16, Text, Key, 'AESEncrypt');
+  Result := Encrypt(AESEncrypt, 16, Text.Bytes, Key.Bytes, 'AESEncrypt');
 end;
 
-function VeltAESDecrypt(const Ciphertext, Key: RawByteString): RawByteString;
+function VeltAESDecrypt(const Ciphertext, Key: TVeltText): RawByteString;
 begin
-  Result := Decrypt(AESDecrypt, 32, Ciphertext, Key, 'AESDecrypt');
+  Result := Decrypt(AESDecrypt, 32, Ciphertext.Bytes, Key.Bytes, 'AESDecrypt');
 end;
 
-function VeltDESEncrypt(const Text, Key: RawByteString): RawByteString;
+function VeltDESEncrypt(const Text, Key: TVeltText): RawByteString;
 begin
-  Result := Encrypt(DESEncrypt, 8, Text, Key, 'DESEncrypt');
+  Result := Encrypt(DESEncrypt, 8, Text.Bytes, Key.Bytes, 'DESEncrypt');
 end;
 
-function VeltDESDecrypt(const Ciphertext, Key: RawByteString): RawByteString;
+function VeltDESDecrypt(const Ciphertext, Key: TVeltText): RawByteString;
 begin
-  Result := Decrypt(DESDecrypt, 16, Ciphertext, Key, 'DESDecrypt');
+  Result := Decrypt(DESDecrypt, 16, Ciphertext.Bytes, Key.Bytes, 'DESDecrypt');
 end;
 
-function VeltBlowFishEncrypt(const Text, Key: RawByteString): RawByteString;
+function VeltBlowFishEncrypt(const Text, Key: TVeltText): RawByteString;
 begin
-  Result := Encrypt(BlowFishEncrypt, 8, Text, Key, 'BlowFishEncrypt');
+  Result := Encrypt(BlowFishEncrypt, 8, Text.Bytes, Key.Bytes, 'BlowFishEncrypt');
 end;
 
 { BlowFishDecrypt writes the padding bytes 0, 1, 2, ... too: the text is what
   comes before the first zero byte. }
-function VeltBlowFishDecrypt(const Ciphertext, Key: RawByteString): RawByteString;
+function VeltBlowFishDecrypt(const Ciphertext, Key: TVeltText): RawByteString;
 begin
-  Result := Decrypt(BlowFishDecrypt, 16, Ciphertext, Key, 'BlowFishDecrypt');
+  Result := Decrypt(BlowFishDecrypt, 16, Ciphertext.Bytes, Key.Bytes, 'BlowFishDecrypt');
 end;
 
-function VeltBase64Encode(const Text: RawByteString): RawByteString;
+function VeltBase64Encode(const Text: TVeltText): RawByteString;
 var
   Output: RawByteString;
   Size: Int64;
 begin
   Size := 0;
-  if Text <> '' then Size := 4 * ((Int64(Length(Text)) + 2) div 3) + 1;
+  if Text.Bytes <> '' then Size := 4 * ((Int64(Length(Text.Bytes)) + 2) div 3) + 1;
   Output := NewBuffer(Size, STATUS_BAD_LENGTH, 'Base64Encode');
-  Result := Finish(Base64Encode(CText(Text, 'Base64Encode'), PAnsiChar(Output)), Output, Size - 1, 'Base64Encode');
+  Result := Finish(Base64Encode(CText(Text.Bytes, 'Base64Encode', 'Text'), PAnsiChar(Output)), Output, Size - 1,
+    'Base64Encode');
 end;
 
-function VeltBase64Decode(const B64: RawByteString): RawByteString;
+function VeltBase64Decode(const B64: TVeltText): RawByteString;
 var
-  Output: RawByteString;
+  Output, T: RawByteString;
   N, Len: Int64;
 begin
-  N := Length(B64);
+  T := B64.Bytes;
+  N := Length(T);
   Len := 0;
   if (N >= 4) and (N mod 4 = 0) then
   begin
     Len := N div 4 * 3;
-    if B64[N] = '=' then Dec(Len);
-    if B64[N - 1] = '=' then Dec(Len);
+    if T[N] = '=' then Dec(Len);
+    if T[N - 1] = '=' then Dec(Len);
     N := N div 4 * 3 + 1;
   end
   else
     N := 0;
   Output := NewBuffer(N, STATUS_BAD_LENGTH, 'Base64Decode');
-  Result := Finish(Base64Decode(CText(B64, 'Base64Decode'), PAnsiChar(Output)), Output, Len, 'Base64Decode');
+  Result := Finish(Base64Decode(CText(T, 'Base64Decode', 'B64'), PAnsiChar(Output)), Output, Len, 'Base64Decode');
 end;
 
-function VeltMD5(const Text: RawByteString): RawByteString;
+function VeltMD5(const Text: TVeltText): RawByteString;
 begin
-  Result := Digest(MD5Encrypt, 32, Text, 'MD5Encrypt');
+  Result := Digest(MD5Encrypt, 32, Text.Bytes, 'MD5Encrypt');
 end;
 
-function VeltSHA512(const Text: RawByteString): RawByteString;
+function VeltSHA512(const Text: TVeltText): RawByteString;
 begin
-  Result := Digest(SHAEncrypt, 128, Text, 'SHAEncrypt');
+  Result := Digest(SHAEncrypt, 128, Text.Bytes, 'SHAEncrypt');
 end;
 
 function ModulusOk(Digits: Int64): Boolean;
@@ -319,38 +355,40 @@ begin
   Result.Modulus := Finish(STATUS_OK, Modulus, Size - 1, 'RSAMakeKey');
 end;
 
-function VeltRSAEncrypt(const Text, Modulus: RawByteString): RawByteString;
+function VeltRSAEncrypt(const Text, Modulus: TVeltText): RawByteString;
 var
   Output: RawByteString;
   M, Block, Blocks, Size: Int64;
 begin
-  M := Length(Modulus);
+  M := Length(Modulus.Bytes);
   Size := 0;
   Blocks := 0;
   if ModulusOk(M) then
   begin
     Block := M div 4 - 2;
-    Blocks := (Int64(Length(Text)) + Block - 1) div Block;
+    Blocks := (Int64(Length(Text.Bytes)) + Block - 1) div Block;
     Size := Blocks * M + 1;
   end;
   Output := NewBuffer(Size, STATUS_BAD_LENGTH, 'RSAEncrypt');
-  Result := Finish(RSAEncrypt(CText(Text, 'RSAEncrypt'), CText(Modulus, 'RSAEncrypt'), PAnsiChar(Output)),
-    Output, Size - 1, 'RSAEncrypt');
+  Result := Finish(RSAEncrypt(CText(Text.Bytes, 'RSAEncrypt', 'Text'), CText(Modulus.Bytes, 'RSAEncrypt', 'Modulus'),
+    PAnsiChar(Output)), Output, Size - 1, 'RSAEncrypt');
 end;
 
-function VeltRSADecrypt(const Ciphertext, Modulus, PrivateExponent: RawByteString): RawByteString;
+function VeltRSADecrypt(const Ciphertext, Modulus, PrivateExponent: TVeltText): RawByteString;
 var
   Output: RawByteString;
   T, M, D, Size: Int64;
 begin
-  T := Length(Ciphertext);
-  M := Length(Modulus);
-  D := Length(PrivateExponent);
+  T := Length(Ciphertext.Bytes);
+  M := Length(Modulus.Bytes);
+  D := Length(PrivateExponent.Bytes);
   Size := 0;
-  if ModulusOk(M) and (T >= 32) and (T mod M = 0) and (D >= 2) and (D mod 2 = 0) then Size := T div 4 + 1;
+  { The empty ciphertext, that of the empty text, is whole blocks too: none. }
+  if ModulusOk(M) and (T mod M = 0) and (D >= 2) and (D mod 2 = 0) then Size := T div 4 + 1;
   Output := NewBuffer(Size, STATUS_BAD_LENGTH, 'RSADecrypt');
-  Result := Finish(RSADecrypt(CText(Ciphertext, 'RSADecrypt'), CText(Modulus, 'RSADecrypt'),
-    CText(PrivateExponent, 'RSADecrypt'), PAnsiChar(Output)), Output, -1, 'RSADecrypt');
+  Result := Finish(RSADecrypt(CText(Ciphertext.Bytes, 'RSADecrypt', 'Ciphertext'),
+    CText(Modulus.Bytes, 'RSADecrypt', 'Modulus'), CText(PrivateExponent.Bytes, 'RSADecrypt', 'PrivateExponent'),
+    PAnsiChar(Output)), Output, -1, 'RSADecrypt');
 end;
 
 end.

@@ -6,14 +6,14 @@
 
 #include "bignum/declassify.h"
 #include "bignum/montgomery.h"
-#include "text/hex.h"
-#include "text/text.h"
 #include "random/random_bytes.h"
 #include "rsa/bigint.h"
 #include "rsa/oaep.h"
 #include "rsa/rsa_key.h"
 #include "support/memory.h"
 #include "support/wipe.h"
+#include "text/hex.h"
+#include "text/text.h"
 
 namespace velt {
 
@@ -220,8 +220,15 @@ CryptStatus RSADecryptText(const char* ciphertext, const char* modulus_text,
   const std::size_t t = TextLength(ciphertext);
   const std::size_t m = TextLength(modulus_text);
   const std::size_t d_digits = TextLength(exponent_text);
-  if (t < 32 || !ModulusTextLengthOk(m) || d_digits < 2 || t % m != 0 || d_digits % 2 != 0) {
+  if ((t != 0 && t < 32) || !ModulusTextLengthOk(m) || d_digits < 2 || t % m != 0 ||
+      d_digits % 2 != 0) {
     return STATUS_BAD_LENGTH;
+  }
+  // The empty ciphertext is what RSAEncryptText makes of the empty text: no
+  // blocks, and the empty text back.
+  if (t == 0) {
+    output[0] = 0;
+    return STATUS_OK;
   }
   const std::size_t k = m / 2;
 

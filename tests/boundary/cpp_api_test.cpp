@@ -87,7 +87,6 @@ TEST(CppInterface, RSARoundTripsAndRefusals) {
     const auto cipher = velt_crypt::RSAEncrypt(text, modulus);
     ASSERT_TRUE(cipher) << n;
     EXPECT_EQ(cipher.value().size(), RSAEncryptSize(n, 32) - 1) << n;
-    if (n == 0) continue;  // the empty ciphertext is not one RSADecrypt takes
     const auto plain = velt_crypt::RSADecrypt(cipher.value(), modulus, exponent);
     ASSERT_TRUE(plain) << n << " " << plain.status();
     EXPECT_EQ(plain.value(), text) << n;
@@ -136,9 +135,65 @@ TEST(CppInterface, FailuresCarryTheirStatus) {
     EXPECT_STREQ(c.result.message(),
                  zero_byte ? "the text holds a zero byte" : velt_crypt::StatusMessage(c.want))
         << c.what;
-    EXPECT_TRUE(c.result.value().empty()) << c.what;
     EXPECT_EQ(c.result.value_or("fallback"), "fallback") << c.what;
+    // value() of a failure is no value: it throws the status, as std::expected does.
+    try {
+      (void)c.result.value();
+      ADD_FAILURE() << c.what << ": value() of a failure returned";
+    } catch (const velt_crypt::BadResultAccess& e) {
+      EXPECT_EQ(e.status(), c.want) << c.what;
+      EXPECT_STREQ(e.what(), c.result.message()) << c.what;
+    }
   }
+}
+
+TEST(CppInterface, AZeroByteNamesItsArgument) {
+  const std::string nul("a\0", 2);
+  const std::string n(32, '9');
+  const struct {
+    velt_crypt::Result<std::string> result;
+    const char* argument;
+  } cases[] = {
+      {velt_crypt::AESEncrypt(nul, "k"), "text"},
+      {velt_crypt::DESEncrypt("t", nul), "key"},
+      {velt_crypt::BlowFishDecrypt(nul, "k"), "hex"},
+      {velt_crypt::AESDecrypt("00", nul), "key"},
+      {velt_crypt::Base64Decode(nul), "b64"},
+      {velt_crypt::MD5Encrypt(nul), "text"},
+      {velt_crypt::RSAEncrypt("t", nul), "modulus"},
+      {velt_crypt::RSADecrypt("", n, nul), "exponent"},
+      {velt_crypt::RSADecrypt(nul, n, "01"), "hex"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.result.status(), STATUS_BAD_CHARACTER) << c.argument;
+    ASSERT_NE(c.result.argument(), nullptr) << c.argument;
+    EXPECT_STREQ(c.result.argument(), c.argument);
+  }
+  // A status of the library names no argument.
+  EXPECT_EQ(velt_crypt::Base64Decode("QU D").argument(), nullptr);
+}
+
+TEST(CppInterface, ValueOfAFailureThrowsInEveryForm) {
+  auto status_of = [](auto&& call) {
+    try {
+      call();
+    } catch (const velt_crypt::BadResultAccess& e) {
+      return e.status();
+    }
+    return CryptStatus{STATUS_OK};
+  };
+  // Temporaries (the rvalue form), named results, and the key pair's result.
+  EXPECT_EQ(status_of([] { (void)velt_crypt::AESDecrypt("ABC", "k").value(); }), STATUS_BAD_LENGTH);
+  EXPECT_EQ(status_of([] { (void)velt_crypt::RSAMakeKey(6).value(); }), STATUS_BAD_SIZE);
+  EXPECT_EQ(status_of([] {
+              auto r = velt_crypt::Base64Decode("QU D");
+              r.value() += "x";
+            }),
+            STATUS_BAD_CHARACTER);
+  // A success's value() is its output, in every form.
+  auto ok = velt_crypt::MD5Encrypt("abc");
+  EXPECT_EQ(ok.value(), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(std::move(ok).value(), "900150983CD24FB0D6963F7D28E17F72");
 }
 
 TEST(CppInterface, EveryStatusHasItsOwnNameAndMessage) {

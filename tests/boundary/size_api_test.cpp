@@ -202,7 +202,6 @@ TEST(OutputSize, RSAEncryptIsExactAndDecryptWithin) {
       const std::size_t size = RSAEncryptSize(n, modulus.size());
       ExpectExact([&](char* out) { return RSAEncrypt(text.c_str(), modulus.c_str(), out); }, size,
                   what, /*random_output=*/true);
-      if (n == 0) continue;
       std::string hex(size, '\0');
       ASSERT_EQ(RSAEncrypt(text.c_str(), modulus.c_str(), hex.data()), STATUS_OK);
       hex.resize(size - 1);
@@ -275,6 +274,9 @@ TEST(OutputSize, TableValues) {
       {"RSAEncrypt 1/48", RSAEncryptSize(1, 48), 0},
       {"RSAEncrypt 1/1056", RSAEncryptSize(1, 1056), 0},
       {"RSADecrypt 64/32/2", RSADecryptSize(64, 32, 2), 17},
+      {"RSADecrypt 0/32/2", RSADecryptSize(0, 32, 2), 1},
+      {"RSADecrypt 0/48/2", RSADecryptSize(0, 48, 2), 0},
+      {"RSADecrypt 0/32/3", RSADecryptSize(0, 32, 3), 0},
       {"RSADecrypt 48/32/2", RSADecryptSize(48, 32, 2), 0},
       {"RSADecrypt 64/32/3", RSADecryptSize(64, 32, 3), 0},
       {"RSADecrypt 64/32/0", RSADecryptSize(64, 32, 0), 0},

@@ -1,6 +1,7 @@
 // The C# wrapper under mono against the built library: the hosts' known
 // answers, round trips of every function at many lengths (a buffer sized
-// too small would corrupt the heap), and failures surfacing as exceptions.
+// too small would corrupt the heap), strict UTF-8, and failures surfacing as
+// exceptions that name the status, the function and the parameter.
 // Usage: mono VeltCryptTest.exe known_answers.tsv
 using System;
 using System.Collections.Generic;
@@ -117,13 +118,13 @@ static class VeltCryptTest
                 string c = VeltCrypt.RSAEncrypt(text, pair.Modulus);
                 int block = (32 << index) / 4 - 2;
                 Expect(c.Length == (text.Length + block - 1) / block * (32 << index), "RSA block count " + text.Length);
-                if (text.Length > 0)
-                    Expect(Encoding.UTF8.GetString(VeltCrypt.RSADecrypt(c, pair.Modulus, pair.PrivateExponent)) == text, "RSA round trip " + text.Length);
+                // The empty text too: the empty ciphertext decrypts to no bytes.
+                Expect(Encoding.UTF8.GetString(VeltCrypt.RSADecrypt(c, pair.Modulus, pair.PrivateExponent)) == text, "RSA round trip " + text.Length);
             }
         }
     }
 
-    static void Throws(Action call, int status, string message, string what)
+    static void Throws(Action call, CryptStatus status, string message, string what)
     {
         try
         {
@@ -133,6 +134,20 @@ static class VeltCryptTest
         catch (VeltCryptException e)
         {
             Expect(e.Status == status && e.Message.Contains(message), what + ": " + e.Message);
+        }
+    }
+
+    // `call` throws exactly a T (not a subclass) naming `param`.
+    static void ThrowsFor<T>(string param, Action call) where T : ArgumentException
+    {
+        try
+        {
+            call();
+            Expect(false, typeof(T).Name + " for " + param + ": no exception");
+        }
+        catch (ArgumentException e)
+        {
+            Expect(e.GetType() == typeof(T) && e.ParamName == param, typeof(T).Name + " for " + param + ": " + e.GetType().Name + " naming " + e.ParamName);
         }
     }
 
@@ -148,15 +163,40 @@ static class VeltCryptTest
         var pair = VeltCrypt.RSAMakeKey(0);
         Throws(() => VeltCrypt.RSADecrypt(VeltCrypt.RSAEncrypt("abc", pair.Modulus), pair.Modulus, "01"),
                VeltCrypt.StatusInvalidValue, "STATUS_INVALID_VALUE", "wrong private exponent");
+        Throws(() => VeltCrypt.RSADecrypt("", pair.Modulus, "123"), CryptStatus.BadLength, "STATUS_BAD_LENGTH", "empty ciphertext, odd exponent");
+        Throws(() => VeltCrypt.RSADecrypt("00", pair.Modulus, "A\0"), CryptStatus.BadCharacter,
+               "RSADecrypt: STATUS_BAD_CHARACTER (-3): the text holds a zero byte (parameter 'privateExponent')", "zero byte named");
         try
         {
-            VeltCrypt.MD5Encrypt((byte[])null);
-            Expect(false, "null text: no exception");
+            VeltCrypt.AESEncrypt(new byte[] { 0x74 }, new byte[] { 0x6b, 0 });
+            Expect(false, "zero byte in a key: no exception");
         }
-        catch (ArgumentNullException)
+        catch (VeltCryptException e)
         {
-            passed++;
+            Expect(e.Status == CryptStatus.BadCharacter && e.StatusCode == -3 && e.Function == "AESEncrypt" &&
+                   e.ParameterName == "key" && e.StatusName == "STATUS_BAD_CHARACTER", "zero byte: " + e.Message);
         }
+        // The old constants compare with the status as before.
+        Expect(VeltCrypt.StatusBadLength == CryptStatus.BadLength && (int)VeltCrypt.StatusOutOfRange == -7, "status constants");
+
+        // A null argument names the method's own parameter.
+        ThrowsFor<ArgumentNullException>("text", () => VeltCrypt.MD5Encrypt((byte[])null));
+        ThrowsFor<ArgumentNullException>("text", () => VeltCrypt.AESEncrypt(null, "k"));
+        ThrowsFor<ArgumentNullException>("key", () => VeltCrypt.BlowFishEncrypt("t", null));
+        ThrowsFor<ArgumentNullException>("ciphertext", () => VeltCrypt.AESDecrypt(null, "k"));
+        ThrowsFor<ArgumentNullException>("key", () => VeltCrypt.DESDecrypt("00", (byte[])null));
+        ThrowsFor<ArgumentNullException>("b64", () => VeltCrypt.Base64Decode(null));
+        ThrowsFor<ArgumentNullException>("modulus", () => VeltCrypt.RSAEncrypt("t", null));
+        ThrowsFor<ArgumentNullException>("privateExponent", () => VeltCrypt.RSADecrypt("", pair.Modulus, null));
+
+        // Strings are encoded strictly: a lone surrogate has no UTF-8 form, and
+        // turning it into U+FFFD would encrypt or hash another text.
+        ThrowsFor<ArgumentException>("text", () => VeltCrypt.MD5Encrypt("\ud800"));
+        ThrowsFor<ArgumentException>("key", () => VeltCrypt.AESEncrypt("t", "a\udc00"));
+        ThrowsFor<ArgumentException>("text", () => VeltCrypt.SHAEncrypt("\udc00\ud800"));
+        ThrowsFor<ArgumentException>("modulus", () => VeltCrypt.RSAEncrypt("t", "\ud83d"));
+        Expect(VeltCrypt.MD5Encrypt("\ufffd") == VeltCrypt.MD5Encrypt(new byte[] { 0xEF, 0xBF, 0xBD }), "U+FFFD is a character");
+        Expect(VeltCrypt.MD5Encrypt("\ud83d\ude00") == VeltCrypt.MD5Encrypt(new byte[] { 0xF0, 0x9F, 0x98, 0x80 }), "a surrogate pair is one character");
     }
 
     static int Main(string[] args)

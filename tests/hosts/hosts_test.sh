@@ -2,7 +2,7 @@
 # Builds and runs one host binding's test program against the built library,
 # found the way an installed one would be: by its runtime name
 # libVelt_Crypt.so.1 alone (no development link beside it).
-#   csharp  VeltCrypt.cs compiled by mono's mcs into VeltCrypt.dll with its dllmap
+#   csharp  VeltCrypt.cs compiled by mono's mcs into VeltCrypt.dll with its dllmap and XML docs
 #   pascal  the VeltCrypt unit compiled by Free Pascal, linked against the library
 #   node    the Node package with koffi from the npm registry (lockfile, hashes checked)
 # Usage: hosts_test.sh csharp|pascal|node LIBRARY SOURCE_DIR
@@ -20,7 +20,9 @@ cd "$WORK"
 case "$HOST" in
   csharp)
     need mcs mono-mcs
-    mcs -langversion:7 -warnaserror -target:library -out:VeltCrypt.dll "$SOURCE/bindings/csharp/VeltCrypt.cs"
+    # Every public member documented: a missing XML comment (CS1591) is an error.
+    mcs -langversion:7 -warnaserror -warnaserror+:CS1591 -doc:VeltCrypt.xml -target:library -out:VeltCrypt.dll \
+      "$SOURCE/bindings/csharp/VeltCrypt.cs"
     cp "$SOURCE/bindings/csharp/VeltCrypt.dll.config" .
     mcs -langversion:7 -warnaserror -r:VeltCrypt.dll -out:VeltCryptTest.exe "$SOURCE/tests/hosts/VeltCryptTest.cs"
     mono VeltCryptTest.exe "$ANSWERS"
@@ -37,7 +39,7 @@ case "$HOST" in
   node)
     need node nodejs
     need npm npm
-    cp "$SOURCE"/bindings/node/{package.json,package-lock.json,index.js} .
+    cp "$SOURCE"/bindings/node/{package.json,package-lock.json,index.js,index.d.ts} .
     # koffi's prebuilt binaries come as packages; its install script is not needed.
     npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
     node "$SOURCE/tests/hosts/node_test.js" "$WORK" "$ANSWERS"

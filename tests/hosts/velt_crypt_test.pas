@@ -1,6 +1,7 @@
 { The Pascal unit under Free Pascal against the built library: the hosts'
-  known answers, round trips of every function at many lengths, and failures
-  surfacing as EVeltCrypt. Usage: velt_crypt_test known_answers.tsv }
+  known answers, round trips of every function at many lengths, Unicode
+  strings taken as UTF-8, and failures surfacing as EVeltCrypt with the
+  function and argument named. Usage: velt_crypt_test known_answers.tsv }
 program velt_crypt_test;
 
 {$IFDEF FPC}
@@ -147,7 +148,33 @@ begin
     Cipher := VeltRSAEncrypt(Text, Pair.Modulus);
     Expect(VeltRSADecrypt(Cipher, Pair.Modulus, Pair.PrivateExponent) = Text, Format('RSA round trip %d', [Index]));
     Expect(VeltRSAEncrypt('', Pair.Modulus) = '', 'RSA of the empty text');
+    Expect(VeltRSADecrypt(VeltRSAEncrypt('', Pair.Modulus), Pair.Modulus, Pair.PrivateExponent) = '',
+      'RSA round trip of the empty text');
   end;
+end;
+
+{ A UnicodeString (or WideString) is taken as its UTF-8 bytes, in any
+  argument, beside byte strings in the others. }
+procedure UnicodeStrings;
+var
+  U: UnicodeString;
+  W: WideString;
+  Bytes, Key: RawByteString;
+begin
+  { 'café' and U+1F600 (a surrogate pair), built from code units so that the
+    source file's code page plays no part. }
+  U := UnicodeString(#$0063#$0061#$0066#$00E9#$D83D#$DE00);
+  W := U;
+  Bytes := #$63#$61#$66#$C3#$A9#$F0#$9F#$98#$80;
+  Key := #$FF#$80'k';
+  Expect(VeltMD5(U) = VeltMD5(UTF8Encode(U)), 'VeltMD5(U) = VeltMD5(UTF8Encode(U))');
+  Expect(VeltMD5(U) = VeltMD5(Bytes), 'a UnicodeString is hashed as its UTF-8 bytes');
+  Expect(VeltSHA512(W) = VeltSHA512(Bytes), 'a WideString is hashed as its UTF-8 bytes');
+  Expect(VeltAESEncrypt(U, Key) = VeltAESEncrypt(Bytes, Key), 'UnicodeString text, byte-string key');
+  Expect(VeltBlowFishEncrypt(Key, U) = VeltBlowFishEncrypt(Key, Bytes), 'byte-string text, UnicodeString key');
+  Expect(VeltDESDecrypt(VeltDESEncrypt(U, U), Bytes) = Bytes, 'DES round trip of a UnicodeString');
+  Expect(VeltBase64Encode(U) = 'Y2Fmw6nwn5iA', 'Base64 of a UnicodeString');
+  Expect(VeltBase64Decode(UnicodeString('Y2Fmw6nwn5iA')) = Bytes, 'Base64 text as a UnicodeString');
 end;
 
 procedure Throws(const Which: Integer; Status: CryptStatus; const Message, What: string);
@@ -168,6 +195,12 @@ begin
           Pair := VeltRSAMakeKey(0);
           VeltRSADecrypt(VeltRSAEncrypt('abc', Pair.Modulus), Pair.Modulus, '01');
         end;
+      8:
+        begin
+          Pair := VeltRSAMakeKey(0);
+          VeltRSADecrypt('', Pair.Modulus, '123');
+        end;
+      9: VeltRSADecrypt('', StringOfChar('0', 32), 'A'#0);
     end;
     Expect(False, What + ': no exception');
   except
@@ -189,6 +222,17 @@ begin
   Throws(5, STATUS_BAD_SIZE, 'STATUS_BAD_SIZE', 'size index 6');
   Throws(6, STATUS_BAD_LENGTH, 'STATUS_BAD_LENGTH', '3-digit modulus');
   Throws(7, STATUS_INVALID_VALUE, 'STATUS_INVALID_VALUE', 'wrong private exponent');
+  Throws(8, STATUS_BAD_LENGTH, 'STATUS_BAD_LENGTH', 'empty ciphertext, odd exponent');
+  Throws(9, STATUS_BAD_CHARACTER, 'RSADecrypt: STATUS_BAD_CHARACTER (-3): the text holds a zero byte (argument PrivateExponent)',
+    'zero byte named');
+  try
+    VeltAESEncrypt('text', 'k'#0);
+    Expect(False, 'zero byte in a key: no exception');
+  except
+    on E: EVeltCrypt do
+      Expect((E.FunctionName = 'AESEncrypt') and (E.ArgumentName = 'Key'), 'zero byte names ' + E.FunctionName + ' ' + E.ArgumentName);
+  end;
+  UnicodeStrings;
   WriteLn(Passed, ' passed, ', Failed, ' failed');
   if Failed > 0 then Halt(1);
 end.

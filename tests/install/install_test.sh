@@ -10,8 +10,8 @@ PREFIX="$WORK/prefix"
 
 check "cmake --install" cmake --install "$BUILD" --prefix "$PREFIX"
 LIB="$(dirname "$(find "$PREFIX" -name 'libVelt_Crypt.so.*.*.*' | head -n1)")"
-check "versioned library" test -f "$LIB/libVelt_Crypt.so.1.0.0"
-check "SONAME libVelt_Crypt.so.1" bash -c "readelf -d '$LIB/libVelt_Crypt.so.1.0.0' | grep -q 'SONAME.*\[libVelt_Crypt.so.1\]'"
+check "versioned library" test -f "$LIB/libVelt_Crypt.so.1.1.0"
+check "SONAME libVelt_Crypt.so.1" bash -c "readelf -d '$LIB/libVelt_Crypt.so.1.1.0' | grep -q 'SONAME.*\[libVelt_Crypt.so.1\]'"
 check "soname and dev links" test -L "$LIB/libVelt_Crypt.so.1" -a -L "$LIB/libVelt_Crypt.so"
 for h in velt_crypt.h velt_crypt_size.h velt_crypt.hpp; do check "header $h" test -f "$PREFIX/include/$h"; done
 check "pkg-config file" test -f "$LIB/pkgconfig/velt-crypt.pc"
@@ -26,19 +26,21 @@ PYDIR="$(dirname "$(find "$PREFIX" -path '*/velt_crypt/__init__.py' | head -n1)"
 python_md5() { # PYTHONPATH [ENV...]: the MD5 of "abc" through the module found there
   local path="$1"; shift
   env -u VELT_CRYPT_LIBRARY PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$path" "$@" python3 -c \
-    'import velt_crypt; assert velt_crypt.md5(b"abc") == b"900150983CD24FB0D6963F7D28E17F72", velt_crypt.library_path()'
+    'import velt_crypt; assert velt_crypt.md5(b"abc") == "900150983CD24FB0D6963F7D28E17F72", velt_crypt.library_path()'
 }
-check "cmake --install puts the Python module under the prefix" test -f "$PYDIR/velt_crypt/_location.py"
+check "cmake --install puts the Python module under the prefix" test -f "$PYDIR/velt_crypt/_location.py" -a \
+  -f "$PYDIR/velt_crypt/py.typed"
 check "the installed module finds the installed library" python_md5 "$PYDIR"
 check "pip install bindings/python, no network" python3 -m pip install -q --no-index --no-warn-script-location \
   --disable-pip-version-check --target "$WORK/pip" "$(dirname "$0")/../../bindings/python"
-check "pip gives the package and its metadata" test -f "$WORK/pip/velt_crypt/__init__.py" -a \
-  -f "$WORK/pip/velt_crypt-1.0.0.dist-info/METADATA"
+check "pip gives the package, its py.typed and its metadata" test -f "$WORK/pip/velt_crypt/__init__.py" -a \
+  -f "$WORK/pip/velt_crypt/py.typed" -a \
+  -f "$WORK/pip/velt_crypt-1.1.0.dist-info/METADATA"
 check "the pip-installed module finds the library through the loader" python_md5 "$WORK/pip" LD_LIBRARY_PATH="$LIB"
 
 # pkg-config, with the strict C flags a careful host uses.
 export PKG_CONFIG_PATH="$LIB/pkgconfig"
-check "pkg-config --modversion" pkg-config --exists --exact-version=1.0.0 velt-crypt
+check "pkg-config --modversion" pkg-config --exists --exact-version=1.1.0 velt-crypt
 check "build with pkg-config" bash -c "'$CC' -std=c99 -Wall -Wextra -Wpedantic -Wconversion -Werror \
   '$CONSUMER/consumer.c' -o '$WORK/by_pkgconfig' \$(pkg-config --cflags --libs velt-crypt) -Wl,-rpath,'$LIB'"
 check "run the pkg-config build" "$WORK/by_pkgconfig"

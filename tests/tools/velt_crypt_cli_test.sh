@@ -25,7 +25,7 @@ expect_status() {
   "$@" >"$WORK/out" 2>"$WORK/err" </dev/null
   local rc=$?
   if [ "$rc" -ne "$code" ]; then fail "$what: exit $rc, want $code"; return; fi
-  if ! grep -q "$name" "$WORK/err"; then fail "$what: stderr lacks $name: $(cat "$WORK/err")"; return; fi
+  if ! grep -q -e "$name" "$WORK/err"; then fail "$what: stderr lacks $name: $(cat "$WORK/err")"; return; fi
   if [ -s "$WORK/out" ]; then fail "$what: wrote to stdout"; return; fi
   pass
 }
@@ -110,6 +110,43 @@ expect_eq "rsa of nothing" "$("$TOOL" rsa-encrypt --modulus "$modulus" "")" ""
 cipher="$("$TOOL" rsa-encrypt --key-file "$WORK/rsa2" "${TEXTS[3]}")"
 expect_eq "rsa size 2 round trip" "$("$TOOL" rsa-decrypt --key-file "$WORK/rsa2" "$cipher")" "${TEXTS[3]}"
 
+# The empty text: its ciphertext is the empty line, which decrypts to nothing.
+expect_eq "rsa-decrypt of nothing" "$("$TOOL" rsa-decrypt --key-file "$WORK/rsa0" "" | od -An -c)" ""
+"$TOOL" rsa-encrypt --key-file "$WORK/rsa0" "" | "$TOOL" rsa-decrypt --key-file "$WORK/rsa0" - >"$WORK/empty" &&
+  [ ! -s "$WORK/empty" ] && pass || fail "rsa round trip of the empty text"
+expect_status "rsa-decrypt of nothing, odd exponent" 2 STATUS_BAD_LENGTH -- \
+  "$TOOL" rsa-decrypt --modulus "$modulus" --exponent 123 ""
+
+# ---- rsa-keygen --output: a new file of mode 0600 ---------------------------------
+(
+  umask 022
+  "$TOOL" rsa-keygen --size 0 -o "$WORK/out.rsa" && pass || fail "rsa-keygen -o"
+  expect_eq "rsa-keygen -o mode" "$(stat -c %a "$WORK/out.rsa")" 600
+  expect_eq "rsa-keygen -o lines" "$(grep -cE '^[0-9A-F]+$' "$WORK/out.rsa")" 2
+  c="$("$TOOL" rsa-encrypt --key-file "$WORK/out.rsa" hello)"
+  expect_eq "rsa-keygen -o key file works" "$("$TOOL" rsa-decrypt --key-file "$WORK/out.rsa" "$c")" hello
+  cp "$WORK/out.rsa" "$WORK/out.before"
+  expect_status "rsa-keygen -o over a file" 73 "File exists (give --force" -- \
+    "$TOOL" rsa-keygen --size 0 --output "$WORK/out.rsa"
+  cmp -s "$WORK/out.rsa" "$WORK/out.before" && pass || fail "rsa-keygen -o changed an existing file"
+  # A link at the path is not followed: its target is left alone.
+  printf 'other\n' >"$WORK/target" && ln -s "$WORK/target" "$WORK/link.rsa"
+  expect_status "rsa-keygen -o onto a link" 73 "File exists" -- "$TOOL" rsa-keygen --size 0 -o "$WORK/link.rsa"
+  expect_eq "link target untouched" "$(cat "$WORK/target")" other
+  # --force replaces the file by a new one: mode 0600 even where the old one was 0644.
+  chmod 644 "$WORK/out.rsa"
+  "$TOOL" rsa-keygen --size 0 -o "$WORK/out.rsa" --force && pass || fail "rsa-keygen -o --force"
+  expect_eq "rsa-keygen --force mode" "$(stat -c %a "$WORK/out.rsa")" 600
+  ! cmp -s "$WORK/out.rsa" "$WORK/out.before" && pass || fail "rsa-keygen --force kept the old key"
+  expect_eq "rsa-keygen --force leaves no temporary file" "$(ls "$WORK" | grep -c '^out\.rsa\.')" 0
+  expect_status "rsa-keygen -o in a missing folder" 73 "No such file or directory" -- \
+    "$TOOL" rsa-keygen --size 0 -o "$WORK/none/key.rsa"
+  expect_status "--force without --output" 64 "--force goes with --output" -- \
+    "$TOOL" rsa-keygen --size 0 --force
+  expect_status "-o of rsa-keygen --size 6" 4 STATUS_BAD_SIZE -- "$TOOL" rsa-keygen --size 6 -o "$WORK/bad.rsa"
+  [ ! -e "$WORK/bad.rsa" ] && pass || fail "a failed rsa-keygen left a key file"
+)
+
 expect_status "rsa-keygen --size 6" 4 STATUS_BAD_SIZE -- "$TOOL" rsa-keygen --size 6
 expect_status "rsa-keygen --size -1" 4 STATUS_BAD_SIZE -- "$TOOL" rsa-keygen --size -1
 expect_status "rsa-keygen --size x" 64 "needs a number" -- "$TOOL" rsa-keygen --size x
@@ -123,6 +160,51 @@ expect_status "rsa-decrypt, block above the modulus" 7 STATUS_OUT_OF_RANGE -- \
   "$TOOL" rsa-decrypt --key-file "$WORK/rsa0" FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF
 expect_status "rsa-decrypt without exponent" 64 "private exponent is needed" -- \
   "$TOOL" rsa-decrypt --key-file "$WORK/rsa0.pub" "$cipher"
+
+# ---- exact bytes into files and pipes, texts from files ------------------------------
+# A decrypted or decoded result bound for a file or a pipe is the bytes alone:
+# no line break is added (one made of a 10240-byte text, and texts that end
+# in a line break or hold none).
+head -c 10240 /dev/urandom | base64 -w0 | head -c 10240 >"$WORK/big"
+printf 'ends in a line break\n' >"$WORK/nl"
+printf 'x' >"$WORK/x"
+for file in big nl x; do
+  for family in aes des blowfish; do
+    "$TOOL" "$family-encrypt" -k key -i "$WORK/$file" >"$WORK/cipher" || fail "$family-encrypt -i $file"
+    "$TOOL" "$family-decrypt" -k key - <"$WORK/cipher" >"$WORK/back"
+    cmp -s "$WORK/$file" "$WORK/back" && pass || fail "$family-decrypt into a file changed $file"
+    "$TOOL" "$family-decrypt" -k key -i "$WORK/cipher" | cmp -s "$WORK/$file" - && pass ||
+      fail "$family-decrypt -i into a pipe changed $file"
+  done
+  "$TOOL" rsa-encrypt --key-file "$WORK/rsa0" --input "$WORK/$file" >"$WORK/cipher"
+  "$TOOL" rsa-decrypt --key-file "$WORK/rsa0" --input "$WORK/cipher" >"$WORK/back"
+  cmp -s "$WORK/$file" "$WORK/back" && pass || fail "rsa-decrypt into a file changed $file"
+  # md5 -i FILE is md5sum FILE; sha512 likewise.
+  expect_eq "md5 -i $file" "$("$TOOL" md5 -i "$WORK/$file")" "$(md5sum "$WORK/$file" | cut -d' ' -f1 | tr a-f A-F)"
+  expect_eq "sha512 --input=$file" "$("$TOOL" sha512 --input="$WORK/$file")" \
+    "$(sha512sum "$WORK/$file" | cut -d' ' -f1 | tr a-f A-F)"
+  # base64-decode takes base64(1)'s 76-column lines, and CRLF lines too.
+  base64 "$WORK/$file" >"$WORK/b64"
+  "$TOOL" base64-decode -i "$WORK/b64" | cmp -s "$WORK/$file" - && pass || fail "base64-decode of base64 $file"
+  sed 's/$/\r/' "$WORK/b64" | "$TOOL" base64-decode - | cmp -s "$WORK/$file" - && pass ||
+    fail "base64-decode of CRLF lines of $file"
+  expect_eq "base64-encode -i $file" "$("$TOOL" base64-encode -i "$WORK/$file")" "$(base64 -w0 "$WORK/$file")"
+done
+[ "$(base64 "$WORK/big" | wc -l)" -gt 100 ] && pass || fail "the Base64 fixture is not cut into lines"
+# Only line breaks are dropped from Base64: a space or a lone CR stays an error.
+expect_status "base64-decode of lines with a space" 3 STATUS_BAD_CHARACTER -- \
+  "$TOOL" base64-decode "$(printf 'QUJD\n REV')"
+expect_status "base64-decode with a lone CR" 3 STATUS_BAD_CHARACTER -- "$TOOL" base64-decode "$(printf 'QUJD\rREV')"
+expect_eq "base64-decode of lines in the argument" "$("$TOOL" base64-decode "$(printf 'QUJD\nREVG\n')")" ABCDEF
+# A plaintext from a file is read byte for byte; a ciphertext may end in a line break.
+printf 'two\nlines\n\n' >"$WORK/two"
+"$TOOL" aes-encrypt -k k -i "$WORK/two" >"$WORK/cipher"
+"$TOOL" aes-decrypt -k k -i "$WORK/cipher" | cmp -s "$WORK/two" - && pass || fail "-i kept the plaintext whole"
+expect_eq "encoded output ends in a line break" "$("$TOOL" md5 abc | tail -c 1 | od -An -tx1)" " 0a"
+expect_status "TEXT and --input" 64 "two texts" -- "$TOOL" md5 -i "$WORK/x" abc
+expect_status "--input of a missing file" 66 "cannot read .*none: No such file or directory" -- \
+  "$TOOL" md5 -i "$WORK/none"
+expect_status "--input without its file" 64 "without its value" -- "$TOOL" md5 -i
 
 # ---- errors of the command line itself ---------------------------------------------
 expect_status "no key" 64 "key is needed" -- "$TOOL" aes-encrypt text
@@ -172,6 +254,11 @@ grep -q 'warning: the result is not printable text' "$WORK/tty" && grep -qF '\x1
 on_terminal "$TOOL" aes-decrypt -k k "$("$TOOL" aes-encrypt -k k $'caf\xc3\xa9\tok')" >"$WORK/tty"
 ! grep -q warning "$WORK/tty" && grep -q $'caf\xc3\xa9' "$WORK/tty" && pass ||
   fail "printable UTF-8 text on a terminal got a warning: $(cat -v "$WORK/tty")"
+# A terminal still gets the line break after the text (as CR LF from the terminal).
+[ "$(tail -c 2 "$WORK/tty" | od -An -c | tr -d ' ')" = '\r\n' ] && pass ||
+  fail "decrypted text on a terminal without a line break: $(cat -v "$WORK/tty")"
+on_terminal "$TOOL" aes-decrypt -k k -n "$("$TOOL" aes-encrypt -k k abc)" >"$WORK/tty"
+expect_eq "-n on a terminal" "$(cat "$WORK/tty")" abc
 "$TOOL" base64-decode -n "$escape_b64" 2>"$WORK/err" >"$WORK/bytes"
 printf '\033[2Jhi' | cmp -s - "$WORK/bytes" && [ ! -s "$WORK/err" ] && pass ||
   fail "a file did not get the raw bytes without a warning"
@@ -189,7 +276,7 @@ for cmd in $(sed -n '/^commands:/,/^$/s/^  \([a-z][a-z0-9-]*\)  .*/\1/p' "$WORK/
     pass || fail "$cmd --help"
   grep -q "^\.B $cmd\$" "$MANPAGE" && pass || fail "the manual page lacks $cmd"
 done
-for code in 2 3 4 5 6 7 64 66 74; do
+for code in 2 3 4 5 6 7 64 66 73 74; do
   grep -q "^  $code  *[A-Za-z]" "$WORK/help" && pass || fail "--help lacks exit status $code"
 done
 

@@ -15,9 +15,10 @@ namespace velt_cli {
 
 using velt_crypt::Result;
 
-constexpr int kExitUsage = 64;    // a command line that cannot be run
-constexpr int kExitNoInput = 66;  // an input file or standard input could not be read
-constexpr int kExitIoError = 74;  // the result could not be written
+constexpr int kExitUsage = 64;       // a command line that cannot be run
+constexpr int kExitNoInput = 66;     // an input file or standard input could not be read
+constexpr int kExitCantCreate = 73;  // an output file could not be created
+constexpr int kExitIoError = 74;     // the result could not be written
 
 // What a command needs besides its text.
 enum class Needs {
@@ -29,9 +30,11 @@ enum class Needs {
   kNoText,   // demo
 };
 
-// How the text argument is read: a plaintext byte for byte, or an encoded
-// text (hexadecimal, Base64) from which a final line break is dropped.
-enum class TextKind { kPlain, kEncoded, kNone };
+// How the text is read: a plaintext byte for byte; an encoded text
+// (hexadecimal) from which a final line break is dropped when it comes from
+// standard input or a file; or an encoded text that may be cut into lines
+// (Base64, as base64(1) writes it), whose every line break is dropped.
+enum class TextKind { kPlain, kEncoded, kWrapped, kNone };
 
 // What a command prints: an encoded text (digits, Base64, keys), or data
 // (decrypted or decoded bytes) that may be anything.
@@ -65,14 +68,23 @@ bool ReadStandardInput(const char* command, std::string& out);
 // The whole of a file; on failure the reason is on standard error.
 bool ReadInputFile(const char* command, const std::string& path, std::string& out);
 void DropLineBreak(std::string& s);
+// Drops every line break, "\n" or "\r\n", wherever it stands.
+void DropLineBreaks(std::string& s);
 // The first line of a text, without its line break; the rest stays in `rest`.
 std::string TakeLine(std::string& rest);
 
 // ---- output.cpp ----
-// Writes a result, and a line break after it when `newline`. Data bound for
-// a terminal that is not printable text is shown with \xNN escapes, with a
-// warning; a file or pipe gets the bytes as they are. 0, or kExitIoError.
+// Writes a result, and a line break after it when `newline`: after an
+// encoded text always, after data only on a terminal, so that a file or a pipe
+// gets exactly the decrypted or decoded bytes. Data bound for a terminal that
+// is not printable text is shown with \xNN escapes, with a warning.
+// 0, or kExitIoError.
 int Emit(const char* command, std::string_view text, Output kind, bool newline);
+// Writes `text` and a line break into a new file at `path` that only its owner
+// may read or write (mode 0600). An existing file is an error unless `force`:
+// it is then replaced whole, never written into. 0, kExitCantCreate or
+// kExitIoError.
+int WriteKeyFile(const char* command, const std::string& path, std::string_view text, bool force);
 // Printable text: well-formed UTF-8 without control characters other than
 // tab, line feed and carriage return.
 bool IsPrintableText(std::string_view text);

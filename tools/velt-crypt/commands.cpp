@@ -149,10 +149,10 @@ const Command kCommands[] = {
      RunBlowFishDecrypt},
     {"base64-encode", Needs::kNothing, TextKind::kPlain, Output::kEncoded, "encode TEXT in Base64",
      "Standard alphabet, '=' padding, no line breaks. TEXT must not be empty.", RunBase64Encode},
-    {"base64-decode", Needs::kNothing, TextKind::kEncoded, Output::kData, "decode Base64 TEXT",
+    {"base64-decode", Needs::kNothing, TextKind::kWrapped, Output::kData, "decode Base64 TEXT",
      "TEXT is Base64 of the standard alphabet, a multiple of 4 characters with '=' only at\n"
-     "the end; nothing else (no spaces, no line breaks inside). Prints the decoded bytes,\n"
-     "zero bytes included (use -n for binary data).",
+     "the end, and may be cut into lines as base64(1) writes it: line breaks are dropped,\n"
+     "nothing else is (no spaces). Prints the decoded bytes, zero bytes included.",
      RunBase64Decode},
     {"md5", Needs::kNothing, TextKind::kPlain, Output::kEncoded, "the MD5 digest of TEXT",
      "Prints 32 uppercase hexadecimal digits. TEXT may be empty.", RunMD5},
@@ -162,7 +162,8 @@ const Command kCommands[] = {
      "Prints the modulus (32 << N uppercase digits) on the first line and the private\n"
      "exponent on the second: the key file of rsa-encrypt and rsa-decrypt. The public\n"
      "exponent is always 65537. Keep the second line secret; the first alone is the\n"
-     "public key. On a terminal, the prime search shows its progress on standard error.",
+     "public key. With --output FILE the key goes into a new file only its owner may read\n"
+     "(mode 0600). On a terminal, the prime search shows its progress on standard error.",
      RunRSAKeygen},
     {"rsa-encrypt", Needs::kModulus, TextKind::kPlain, Output::kEncoded,
      "encrypt TEXT under an RSA public key",
@@ -204,17 +205,20 @@ const char* const kExitCodes =
     "  7   STATUS_OUT_OF_RANGE   an RSA block is greater than the modulus\n"
     "  64  the command line is wrong\n"
     "  66  an input file or standard input could not be read\n"
+    "  73  the output file could not be created (it exists, without --force)\n"
     "  74  the result could not be written\n";
 
 }  // namespace
 
 void PrintUsage(FILE* to) {
   std::fprintf(to,
-               "usage: velt-crypt COMMAND [OPTIONS] [TEXT | -]\n\n"
+               "usage: velt-crypt COMMAND [OPTIONS] [TEXT | - | -i FILE]\n\n"
                "Classic cryptography over texts with the Velt_Crypt library. TEXT is the\n"
-               "argument, or standard input when it is \"-\": a plaintext is then read byte\n"
-               "for byte, a ciphertext or Base64 text may end with a line break. Results go\n"
-               "to standard output, each followed by a line break unless -n is given.\n\n"
+               "argument, standard input when it is \"-\", or the file given with -i FILE:\n"
+               "a plaintext is then read byte for byte, a ciphertext or Base64 text may end\n"
+               "with a line break. Results go to standard output. An encoded result\n"
+               "(digits, Base64, keys) is followed by a line break unless -n is given;\n"
+               "decrypted or decoded bytes get one only on a terminal.\n\n"
                "commands:\n");
   for (const auto& c : kCommands) std::fprintf(to, "  %-18s %s\n", c.name, c.summary);
   std::fprintf(to, "  %-18s %s\n", "help [COMMAND]", "this help, or a command's");
@@ -227,22 +231,22 @@ void PrintCommandHelp(const Command& c) {
   const char* args = "[OPTIONS] TEXT|-";
   switch (c.needs) {
     case Needs::kKey:
-      args = "(--key KEY | --key-file FILE) [-n] TEXT|-";
+      args = "(--key KEY | --key-file FILE) [-n] (TEXT | - | -i FILE)";
       break;
     case Needs::kModulus:
-      args = "(--modulus HEX | --modulus-file FILE | --key-file FILE) [-n] TEXT|-";
+      args = "(--modulus HEX | --modulus-file FILE | --key-file FILE) [-n] (TEXT | - | -i FILE)";
       break;
     case Needs::kKeyPair:
-      args = "(--key-file FILE | --modulus... --exponent...) [-n] TEXT|-";
+      args = "(--key-file FILE | --modulus... --exponent...) [-n] (TEXT | - | -i FILE)";
       break;
     case Needs::kSize:
-      args = "--size 0..5";
+      args = "--size 0..5 [-o FILE [--force]]";
       break;
     case Needs::kNoText:
       args = "";
       break;
     case Needs::kNothing:
-      args = "[-n] TEXT|-";
+      args = "[-n] (TEXT | - | -i FILE)";
       break;
   }
   std::printf("usage: velt-crypt %s %s\n\n%s.\n%s\n", c.name, args, c.summary, c.details);
@@ -266,10 +270,16 @@ void PrintCommandHelp(const Command& c) {
         "  --exponent-file FILE  read the private exponent from the first line of FILE\n");
   }
   if (c.needs == Needs::kSize) {
-    std::printf("  --size N              key size index 0..5: a modulus of 128 << N bits\n");
+    std::printf(
+        "  --size N              key size index 0..5: a modulus of 128 << N bits\n"
+        "  -o, --output FILE     write the key into FILE, a new file of mode 0600\n"
+        "  --force               replace FILE if it exists (by a new file of mode 0600)\n");
   }
   if (c.text != TextKind::kNone) {
-    std::printf("  -n                    print no line break after the result\n");
+    std::printf(
+        "  -i, --input FILE      read TEXT from FILE, byte for byte\n"
+        "  -n                    print no line break after the result (data gets none\n"
+        "                        unless standard output is a terminal)\n");
   }
   std::printf("  -h, --help            show this help\n\n%s", kExitCodes);
 }
@@ -305,16 +315,16 @@ int Demo() {
 
   const auto aes = velt_crypt::AESEncrypt(text, key);
   show("aes-encrypt", aes);
-  check("aes-decrypt", velt_crypt::AESDecrypt(aes.value(), key), text);
+  check("aes-decrypt", velt_crypt::AESDecrypt(aes.value_or(""), key), text);
   const auto des = velt_crypt::DESEncrypt(text, key);
   show("des-encrypt", des);
-  check("des-decrypt", velt_crypt::DESDecrypt(des.value(), key), text);
+  check("des-decrypt", velt_crypt::DESDecrypt(des.value_or(""), key), text);
   const auto blowfish = velt_crypt::BlowFishEncrypt(text, key);
   show("blowfish-encrypt", blowfish);
-  check("blowfish-decrypt", velt_crypt::BlowFishDecrypt(blowfish.value(), key), text);
+  check("blowfish-decrypt", velt_crypt::BlowFishDecrypt(blowfish.value_or(""), key), text);
   const auto base64 = velt_crypt::Base64Encode(text);
   show("base64-encode", base64);
-  check("base64-decode", velt_crypt::Base64Decode(base64.value()), text);
+  check("base64-decode", velt_crypt::Base64Decode(base64.value_or("")), text);
   show("md5", velt_crypt::MD5Encrypt(text));
   show("sha512", velt_crypt::SHAEncrypt(text));
 
@@ -328,7 +338,8 @@ int Demo() {
     const auto rsa = velt_crypt::RSAEncrypt(text, key_pair.value().modulus);
     show("rsa-encrypt", rsa);
     check("rsa-decrypt",
-          velt_crypt::RSADecrypt(rsa.value(), key_pair.value().modulus, key_pair.value().exponent),
+          velt_crypt::RSADecrypt(rsa.value_or(""), key_pair.value().modulus,
+                                 key_pair.value().exponent),
           text);
   } else {
     std::printf("  %-18s failed: %s\n", "rsa-keygen", velt_crypt::StatusName(key_pair.status()));

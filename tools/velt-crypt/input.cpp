@@ -47,6 +47,15 @@ void DropLineBreak(std::string& s) {
   if (!s.empty() && s.back() == '\r') s.pop_back();
 }
 
+void DropLineBreaks(std::string& s) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool crlf = s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n';
+    if (s[i] != '\n' && !crlf) s[kept++] = s[i];
+  }
+  s.resize(kept);
+}
+
 std::string TakeLine(std::string& rest) {
   const std::size_t end = rest.find('\n');
   std::string line = rest.substr(0, end);

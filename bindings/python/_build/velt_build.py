@@ -36,7 +36,8 @@ def _dist_info():
 
 
 def _files():
-    return sorted(p for p in (ROOT / PACKAGE).rglob("*.py") if "__pycache__" not in p.parts)
+    return sorted(p for p in (ROOT / PACKAGE).rglob("*") if p.suffix == ".py" or p.name == "py.typed"
+                  if "__pycache__" not in p.parts)
 
 
 def get_requires_for_build_wheel(config_settings=None):

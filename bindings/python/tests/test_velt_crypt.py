@@ -31,12 +31,12 @@ def random_text(rng, n):
 class BlockCiphers(unittest.TestCase):
     def test_known_answers_under_the_empty_key(self):
         cases = [
-            (velt_crypt.aes_encrypt, b"", b"696E6C7543F8075322FBAC6E793FEE1C"),
-            (velt_crypt.aes_encrypt, b"abc", b"2E7092E365D5CDD2349E39350ED90C04"),
-            (velt_crypt.des_encrypt, b"", b"E9A0F160C5865C69"),
-            (velt_crypt.des_encrypt, b"abcdefghij", b"1B1DD768996FE269C01EC460B175341C"),
-            (velt_crypt.blowfish_encrypt, b"", b"525060EB96525EE7"),
-            (velt_crypt.blowfish_encrypt, b"abc", b"E4CA05778B36FA5A"),
+            (velt_crypt.aes_encrypt, b"", "696E6C7543F8075322FBAC6E793FEE1C"),
+            (velt_crypt.aes_encrypt, b"abc", "2E7092E365D5CDD2349E39350ED90C04"),
+            (velt_crypt.des_encrypt, b"", "E9A0F160C5865C69"),
+            (velt_crypt.des_encrypt, b"abcdefghij", "1B1DD768996FE269C01EC460B175341C"),
+            (velt_crypt.blowfish_encrypt, b"", "525060EB96525EE7"),
+            (velt_crypt.blowfish_encrypt, b"abc", "E4CA05778B36FA5A"),
         ]
         for encrypt, text, want in cases:
             with self.subTest(encrypt=encrypt.__name__, text=text):
@@ -97,8 +97,11 @@ class KnownAnswers(unittest.TestCase):
                     with self.assertRaises(VeltCryptError) as caught:
                         call()
                     self.assertEqual(caught.exception.name, want[1:])
-                else:
+                elif name.endswith(("Decrypt", "Decode")):
                     self.assertEqual(call(), unescape(want))
+                else:
+                    # Encoded texts are str, as hashlib's hexdigest() gives them.
+                    self.assertEqual(call(), want)
 
 
 class Base64AndDigests(unittest.TestCase):
@@ -107,11 +110,11 @@ class Base64AndDigests(unittest.TestCase):
         for n in (0, 1, 2, 3, 4, 55, 56, 63, 64, 65, 1000):
             text = random_text(rng, n)
             with self.subTest(length=n):
-                self.assertEqual(velt_crypt.md5(text), hashlib.md5(text).hexdigest().upper().encode())
-                self.assertEqual(velt_crypt.sha512(text),
-                                 hashlib.sha512(text).hexdigest().upper().encode())
+                self.assertEqual(velt_crypt.md5(text), hashlib.md5(text).hexdigest().upper())
+                self.assertEqual(velt_crypt.sha512(text), hashlib.sha512(text).hexdigest().upper())
                 if n:
-                    self.assertEqual(velt_crypt.base64_encode(text), base64.b64encode(text))
+                    self.assertEqual(velt_crypt.base64_encode(text),
+                                     base64.b64encode(text).decode())
                     self.assertEqual(velt_crypt.base64_decode(base64.b64encode(text)), text)
 
     def test_decoded_zero_bytes_are_kept(self):
@@ -138,12 +141,57 @@ class Base64AndDigests(unittest.TestCase):
                     function(arg)
                 self.assertEqual(caught.exception.status, status)
 
-    def test_key_with_a_zero_byte_is_refused(self):
-        with self.assertRaises(VeltCryptError) as caught:
-            velt_crypt.aes_encrypt(b"text", b"k\0ey")
-        self.assertEqual(caught.exception.status, velt_crypt.STATUS_BAD_CHARACTER)
-        self.assertEqual(caught.exception.message, "the text holds a zero byte")
-        self.assertIn("the text holds a zero byte", str(caught.exception))
+    def test_a_zero_byte_is_refused_naming_function_and_argument(self):
+        cases = [
+            (lambda: velt_crypt.aes_encrypt(b"text", b"k\0ey"), "AESEncrypt", "key"),
+            (lambda: velt_crypt.blowfish_decrypt("\0" * 16, "k"), "BlowFishDecrypt", "ciphertext"),
+            (lambda: velt_crypt.md5(b"a\0"), "MD5Encrypt", "text"),
+            (lambda: velt_crypt.base64_decode(b"QQ\0="), "Base64Decode", "b64"),
+            (lambda: velt_crypt.rsa_decrypt("00" * 16, "9" * 32, "0\x00"), "RSADecrypt",
+             "private_exponent"),
+        ]
+        for call, function, argument in cases:
+            with self.subTest(function=function, argument=argument):
+                with self.assertRaises(VeltCryptError) as caught:
+                    call()
+                e = caught.exception
+                self.assertEqual((e.status, e.function, e.argument),
+                                 (velt_crypt.STATUS_BAD_CHARACTER, function, argument))
+                self.assertEqual(e.message, "the text holds a zero byte")
+                self.assertIn(function, str(e))
+                self.assertIn(f"argument '{argument}'", str(e))
+
+    def test_strings_are_encoded_strictly(self):
+        # A lone surrogate has no UTF-8 form. It is refused, never replaced:
+        # "\ud800" and "\ufffd" must not become the same text.
+        for call, function, argument in [
+                (lambda: velt_crypt.md5("\ud800"), "MD5Encrypt", "text"),
+                (lambda: velt_crypt.aes_encrypt("ok", "a\udfffb"), "AESEncrypt", "key"),
+                (lambda: velt_crypt.rsa_encrypt("x", "\ud83d"), "RSAEncrypt", "modulus")]:
+            with self.subTest(function=function):
+                with self.assertRaises(UnicodeEncodeError) as caught:
+                    call()
+                self.assertIn(function, str(caught.exception))
+                self.assertIn(f"argument '{argument}'", str(caught.exception))
+        self.assertEqual(velt_crypt.md5("\ufffd"), hashlib.md5("\ufffd".encode()).hexdigest().upper())
+        self.assertEqual(velt_crypt.md5("\U0001F600"), velt_crypt.md5(b"\xf0\x9f\x98\x80"))
+
+    def test_encoded_results_are_str_and_data_bytes(self):
+        modulus, exponent = velt_crypt.rsa_make_key(0)
+        cases = [
+            (velt_crypt.aes_encrypt("t", "k"), str), (velt_crypt.des_encrypt("t", "k"), str),
+            (velt_crypt.blowfish_encrypt("t", "k"), str), (velt_crypt.base64_encode("t"), str),
+            (velt_crypt.md5("t"), str), (velt_crypt.sha512("t"), str), (modulus, str),
+            (exponent, str), (velt_crypt.rsa_encrypt("t", modulus), str),
+            (velt_crypt.aes_decrypt(velt_crypt.aes_encrypt("t", "k"), "k"), bytes),
+            (velt_crypt.des_decrypt(velt_crypt.des_encrypt("t", "k"), "k"), bytes),
+            (velt_crypt.blowfish_decrypt(velt_crypt.blowfish_encrypt("t", "k"), "k"), bytes),
+            (velt_crypt.base64_decode("dA=="), bytes),
+            (velt_crypt.rsa_decrypt(velt_crypt.rsa_encrypt("t", modulus), modulus, exponent), bytes),
+        ]
+        for i, (got, kind) in enumerate(cases):
+            with self.subTest(case=i):
+                self.assertIs(type(got), kind)
 
     def test_wrong_types_raise_type_error(self):
         # bytes(123) would be 123 zero bytes: no argument is converted on a guess.
@@ -160,6 +208,10 @@ class Base64AndDigests(unittest.TestCase):
             with self.subTest(function=function.__name__, args=args):
                 with self.assertRaises(TypeError):
                     function(*args)
+        with self.assertRaisesRegex(TypeError, r"AESDecrypt: argument 'key' must be .*not NoneType"):
+            velt_crypt.aes_decrypt("00" * 16, None)
+        with self.assertRaisesRegex(TypeError, r"RSAMakeKey: argument 'size_index' must be an int"):
+            velt_crypt.rsa_make_key("3")
 
 
 class RSA(unittest.TestCase):
@@ -172,7 +224,7 @@ class RSA(unittest.TestCase):
         for index, (modulus, exponent) in self.keys.items():
             with self.subTest(index=index):
                 self.assertEqual(len(modulus), 32 << index)
-                self.assertRegex(modulus, rb"^[0-9A-F]+$")
+                self.assertRegex(modulus, r"^[0-9A-F]+$")
                 self.assertEqual(len(exponent) % 2, 0)
                 self.assertLessEqual(len(exponent), len(modulus))
                 # Python's own integers: d undoes e on any number below N.
@@ -189,10 +241,10 @@ class RSA(unittest.TestCase):
             with self.subTest(length=n):
                 cipher = velt_crypt.rsa_encrypt(text, modulus)
                 self.assertEqual(len(cipher), 32 * blocks)
-                if n:
-                    self.assertEqual(velt_crypt.rsa_decrypt(cipher, modulus, exponent), text)
-                    self.assertEqual(
-                        velt_crypt.rsa_decrypt(cipher.lower(), modulus.lower(), exponent), text)
+                # The empty text too: its ciphertext is empty and decrypts to b"".
+                self.assertEqual(velt_crypt.rsa_decrypt(cipher, modulus, exponent), text)
+                self.assertEqual(
+                    velt_crypt.rsa_decrypt(cipher.lower(), modulus.lower(), exponent), text)
         modulus, exponent = self.keys[2]  # 128 digits: 30 bytes a block
         text = random_text(rng, 61)
         cipher = velt_crypt.rsa_encrypt(text, modulus)
@@ -210,10 +262,13 @@ class RSA(unittest.TestCase):
              velt_crypt.STATUS_BAD_LENGTH),
             ("modulus of 1056 digits", lambda: velt_crypt.rsa_encrypt(b"x", b"9" * 1056),
              velt_crypt.STATUS_BAD_LENGTH),
-            ("empty ciphertext", lambda: velt_crypt.rsa_decrypt(b"", modulus, exponent),
+            ("empty ciphertext, odd exponent",
+             lambda: velt_crypt.rsa_decrypt(b"", modulus, exponent[1:]),
              velt_crypt.STATUS_BAD_LENGTH),
+            ("empty ciphertext, modulus of 48 digits",
+             lambda: velt_crypt.rsa_decrypt("", "9" * 48, exponent), velt_crypt.STATUS_BAD_LENGTH),
             ("ciphertext not whole blocks",
-             lambda: velt_crypt.rsa_decrypt(cipher + b"00", modulus, exponent),
+             lambda: velt_crypt.rsa_decrypt(cipher + "00", modulus, exponent),
              velt_crypt.STATUS_BAD_LENGTH),
             ("odd exponent", lambda: velt_crypt.rsa_decrypt(cipher, modulus, exponent[1:]),
              velt_crypt.STATUS_BAD_LENGTH),
@@ -233,7 +288,7 @@ class RSA(unittest.TestCase):
 class Calls(unittest.TestCase):
     def test_threads_at_once(self):
         texts = [bytes([65 + i]) * (i * 7 + 1) for i in range(8)]
-        want = {t: hashlib.sha512(t).hexdigest().upper().encode() for t in texts}
+        want = {t: hashlib.sha512(t).hexdigest().upper() for t in texts}
         errors = []
 
         def work(t):
@@ -265,7 +320,7 @@ class Loading(unittest.TestCase):
                 env["VELT_CRYPT_LIBRARY"] = env_path
             env["PYTHONPATH"] = tmp
             code = ("import velt_crypt; print(velt_crypt.library_path()); "
-                    "print(velt_crypt.md5(b'').decode())")
+                    "print(velt_crypt.md5(b''))")
             return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True,
                                   text=True, cwd=tmp)
 
