@@ -7,6 +7,7 @@ stage_debian() {
   scripts/deps.sh lintian debootstrap devscripts blhc
   local dir=build/debian half=$(((jobs + 1) / 2)) first
   rm -rf "$dir/first" "$dir/second-build"
+  mkdir -p "$dir"
   VELT_JOBS=$half scripts/package-debian.sh "$dir/first/out" "$dir/first" >"$dir/first.log" 2>&1 &
   first=$!
   VELT_JOBS=$half scripts/package-debian.sh "$dir/second-build/out" "$dir/second-build"
