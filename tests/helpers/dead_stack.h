@@ -3,7 +3,7 @@
 // the call's secrets in it. kDepth is far more than key generation uses.
 #pragma once
 
-#include <openssl/bn.h>
+#include <tommath.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -46,44 +46,43 @@ inline std::vector<unsigned char> DeadStackBuffer() {
 // p and q (big-endian, half of n's length each) from n, e = 65537 and d, for
 // any d with e d = 1 mod lambda(n): e d - 1 = 2^t r; for a base g, the last
 // square root of 1 in g^r, g^2r, ... that is not -1 shares a factor with n.
-// Empty when it fails.
+// Empty when it fails. (LibTomMath: it is there in every build.)
 inline std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> FactorModulus(
     const std::string& n_hex, const std::string& d_hex) {
-  BIGNUM *n = nullptr, *d = nullptr;
-  BN_hex2bn(&n, n_hex.c_str());
-  BN_hex2bn(&d, d_hex.c_str());
-  BIGNUM *k = BN_new(), *g = BN_new(), *x = BN_new(), *y = BN_new(), *n1 = BN_new();
-  BN_CTX* ctx = BN_CTX_new();
-  BN_set_word(k, 65537);
-  BN_mul(k, k, d, ctx);
-  BN_sub_word(k, 1);
-  int t = 0;
-  while (!BN_is_bit_set(k, t)) ++t;
-  BN_rshift(k, k, t);
-  BN_copy(n1, n);
-  BN_sub_word(n1, 1);
+  mp_int n, d, k, g, x, y, n1;
   std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> pq;
-  const int size = BN_num_bytes(n) / 2;
-  for (unsigned long base = 2; base < 200 && pq.first.empty(); ++base) {
-    BN_set_word(g, base);
-    BN_mod_exp(x, g, k, n, ctx);
-    for (int i = 0; i < t; ++i) {
-      BN_mod_sqr(y, x, n, ctx);
-      if (BN_is_one(y) && !BN_is_one(x) && BN_cmp(x, n1) != 0) {
-        BN_sub_word(x, 1);
-        BN_gcd(g, x, n, ctx);
-        BN_div(y, nullptr, n, g, ctx);
-        pq.first.resize(static_cast<std::size_t>(size));
-        pq.second.resize(static_cast<std::size_t>(size));
-        BN_bn2binpad(g, pq.first.data(), size);
-        BN_bn2binpad(y, pq.second.data(), size);
+  if (mp_init_multi(&n, &d, &k, &g, &x, &y, &n1, nullptr) != MP_OKAY) return pq;
+  bool ok = mp_read_radix(&n, n_hex.c_str(), 16) == MP_OKAY &&
+            mp_read_radix(&d, d_hex.c_str(), 16) == MP_OKAY && mp_mul_d(&d, 65537, &k) == MP_OKAY &&
+            mp_sub_d(&k, 1, &k) == MP_OKAY && mp_sub_d(&n, 1, &n1) == MP_OKAY && !mp_iszero(&k);
+  const int t = ok ? mp_cnt_lsb(&k) : 0;
+  ok = ok && mp_div_2d(&k, t, &k, nullptr) == MP_OKAY;
+  const std::size_t size = mp_ubin_size(&n) / 2;
+  for (mp_digit base = 2; ok && base < 200 && pq.first.empty(); ++base) {
+    mp_set(&g, base);
+    ok = mp_exptmod(&g, &k, &n, &x) == MP_OKAY;
+    for (int i = 0; ok && i < t; ++i) {
+      ok = mp_sqrmod(&x, &n, &y) == MP_OKAY;
+      if (ok && mp_cmp_d(&y, 1) == MP_EQ && mp_cmp_d(&x, 1) != MP_EQ && mp_cmp(&x, &n1) != MP_EQ) {
+        std::size_t written = 0;
+        ok = mp_sub_d(&x, 1, &x) == MP_OKAY && mp_gcd(&x, &n, &g) == MP_OKAY &&
+             mp_div(&n, &g, &y, nullptr) == MP_OKAY && mp_ubin_size(&g) <= size &&
+             mp_ubin_size(&y) <= size;
+        if (ok) {
+          pq.first.assign(size, 0);
+          pq.second.assign(size, 0);
+          ok = mp_to_ubin(&g, pq.first.data() + size - mp_ubin_size(&g), mp_ubin_size(&g),
+                          &written) == MP_OKAY &&
+               mp_to_ubin(&y, pq.second.data() + size - mp_ubin_size(&y), mp_ubin_size(&y),
+                          &written) == MP_OKAY;
+        }
         break;
       }
-      std::swap(x, y);
+      mp_exch(&x, &y);
     }
   }
-  for (BIGNUM* b : {n, d, k, g, x, y, n1}) BN_free(b);
-  BN_CTX_free(ctx);
+  mp_clear_multi(&n, &d, &k, &g, &x, &y, &n1, nullptr);
+  if (!ok) pq = {};
   return pq;
 }
 
