@@ -185,6 +185,40 @@ TEST_P(MontgomeryPaths, PowersAgreeWithLibTomMath) {
   }
 }
 
+// Squares and products whose every limb sum carries: the modulus all ones,
+// operands all ones but a bit or with limbs of all ones and zeros in turn,
+// at every limb count.
+TEST_P(MontgomeryPaths, SquaresOfCarryingValuesAgreeWithLibTomMath) {
+  const MontgomeryPath path = GetParam();
+  for (const std::size_t size : ModulusSizes()) {
+    SCOPED_TRACE(testing::Message() << PathName(path) << " " << size << " bytes");
+    const Bytes m(size, 0xFF);
+    const Engine engine(m, path);
+    Mp n(m), r_inverse, r;
+    ASSERT_EQ(mp_2expt(&r.v, static_cast<int>(velt::kLimbBits * engine.mont.n)), MP_OKAY);
+    ASSERT_EQ(mp_invmod(&r.v, &n.v, &r_inverse.v), MP_OKAY);
+    Bytes below = m, stripes = m, high = Bytes(size, 0);
+    below.back() = 0xFE;
+    for (std::size_t i = 0; i < size; ++i) {
+      if ((i / velt::kLimbBytes) % 2 == 1) stripes[i] = 0;
+    }
+    stripes.back() = 0xFE;
+    for (std::size_t i = 0; i < size / 2; ++i) high[i] = 0xFF;
+    for (const Bytes& a : {below, stripes, high}) {
+      const auto la = engine.Limbs(a);
+      std::vector<Limb> square(engine.mont.n), product(engine.mont.n);
+      std::vector<Limb> t(velt::MontgomeryProductScratch(engine.mont.n));
+      velt::MontgomerySquare(engine.mont, square.data(), la.data(), t.data());
+      velt::MontgomeryMultiply(engine.mont, product.data(), la.data(), la.data(), t.data());
+      Mp x(a), expected;
+      ASSERT_EQ(mp_sqr(&x.v, &expected.v), MP_OKAY);
+      ASSERT_EQ(mp_mulmod(&expected.v, &r_inverse.v, &n.v, &expected.v), MP_OKAY);
+      EXPECT_EQ(engine.ToBytes(square), expected.ToBytes(size));
+      EXPECT_EQ(engine.ToBytes(product), expected.ToBytes(size));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPath, MontgomeryPaths, testing::ValuesIn(Paths()),
                          [](const auto& path_info) { return PathName(path_info.param); });
 
