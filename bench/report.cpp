@@ -156,15 +156,16 @@ void PrintSummary(const std::vector<Workload>& workloads) {
     if (lib == g_timings.end()) continue;  // filtered out
     const bool repeated = w.repetitions > 0;
     const auto peer = w.peer ? g_timings.find(Workload3(PeerName(w))) : g_timings.end();
+    const std::string engine = w.engine.empty() ? "" : "  engine: " + w.engine;
     if (peer == g_timings.end()) {
-      std::printf("%-16s %-22s %34s %34s %8s\n", w.family.c_str(), w.size.c_str(),
-                  Describe(lib->second, repeated).c_str(), "-", "-");
+      std::printf("%-16s %-22s %34s %34s %8s%s\n", w.family.c_str(), w.size.c_str(),
+                  Describe(lib->second, repeated).c_str(), "-", "-", engine.c_str());
       continue;
     }
     const double ratio = Median(lib->second.seconds) / Median(peer->second.seconds);
-    std::printf("%-16s %-22s %34s %34s %8.3f\n", w.family.c_str(), w.size.c_str(),
+    std::printf("%-16s %-22s %34s %34s %8.3f%s\n", w.family.c_str(), w.size.c_str(),
                 Describe(lib->second, repeated).c_str(), Describe(peer->second, repeated).c_str(),
-                ratio);
+                ratio, engine.c_str());
   }
 }
 

@@ -30,6 +30,8 @@ struct Workload {
   // Workloads that time the same library call under several peers share one
   // timing of it.
   std::string library_id;
+  // The Montgomery engine's path that the library's RSA calls take here.
+  std::string engine;
   bool verified = false;
   std::string why;  // reason when not verified
 };

@@ -2,6 +2,7 @@
 #include <memory>
 #include <random>
 
+#include "bignum/montgomery.h"
 #include "peers.h"
 #include "velt_crypt.h"
 #include "workload.h"
@@ -24,6 +25,12 @@ std::string SizeName(std::size_t n) {
   if (n >= 1048576 && n % 1048576 == 0) return std::to_string(n / 1048576) + " MiB";
   if (n >= 1024 && n % 1024 == 0) return std::to_string(n / 1024) + " KiB";
   return std::to_string(n) + " B";
+}
+
+// The path of the Montgomery engine that the library takes on this CPU, by
+// the library's own table and probe.
+std::string EnginePath() {
+  return velt::PathName(velt::Resolve(velt::MontgomeryPath::kAuto));
 }
 
 struct RsaKey {
@@ -188,6 +195,7 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
       Workload enc{"RSAEncrypt", bits + " " + side.peer, encrypt,
                    [up](char*) mutable { return up.Run() ? 0 : -1; }, cipher_size};
       enc.library_id = "RSAEncrypt/" + bits;
+      enc.engine = EnginePath();
       // The library's blocks, raised to 65537 by the peer, are its ciphertext.
       enc.verify = [key, up, &text]() mutable -> std::string {
         std::vector<char> out(key->cipher.size() + 1);
@@ -205,6 +213,7 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
       Workload dec{"RSADecrypt", bits + " " + side.peer, decrypt,
                    [down](char*) mutable { return down.Run() ? 0 : -1; }, cipher_size};
       dec.library_id = "RSADecrypt/" + bits;
+      dec.engine = EnginePath();
       dec.verify = [key, down, &text]() mutable -> std::string {
         std::vector<char> out(key->cipher.size() + 1);
         if (RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), out.data()) != 0 ||
@@ -220,6 +229,58 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
     }
   }
 
+  // RSA, one block per key size (a text of M/4 - 2 bytes): the library's
+  // whole call against the peer's exponentiation of the same block, with
+  // 65537 by BN_mod_exp for encryption, with d by BN_mod_exp_mont_consttime
+  // for decryption. The set-up of the modulus counts here.
+  for (int index = 0; index <= 5; ++index) {
+    const std::size_t digits = std::size_t{32} << index;
+    const std::string size = std::to_string(4 * digits) + "-bit 1 block";
+    if (!chosen("RSAEncrypt", size + " BN_mod_exp") &&
+        !chosen("RSADecrypt", size + " BN_mod_exp_mont_consttime")) {
+      continue;
+    }
+    std::vector<char> n(digits + 1), d(digits + 1), c(digits + 1);
+    if (RSAMakeKey(index, n.data(), d.data()) != STATUS_OK) continue;
+    const std::string& text = Keep(RandomText(digits / 4 - 2, 100 + index));
+    if (RSAEncrypt(text.c_str(), n.data(), c.data()) != STATUS_OK) continue;
+    auto key = std::make_shared<RsaKey>(RsaKey{n.data(), d.data(), digits});
+    key->cipher = c.data();
+    key->cipher_blocks = {key->cipher};
+    {
+      OpenSSLPowers decrypt_block(key->cipher_blocks, key->d, key->n, false);
+      decrypt_block.Run();
+      key->plain_blocks = {decrypt_block.Hex()};
+    }
+    Powers up = MakePowers(PowerPeer::kBnModExp, key->plain_blocks, "010001", key->n);
+    Workload enc{"RSAEncrypt", size + " BN_mod_exp",
+                 [key, &text](char* o) { return RSAEncrypt(text.c_str(), key->n.c_str(), o); },
+                 [up](char*) mutable { return up.Run() ? 0 : -1; }, digits + 1};
+    enc.engine = EnginePath();
+    enc.verify = [key, up]() mutable -> std::string {
+      if (!up.Run()) return "the peer failed";
+      return up.Hex() == key->cipher ? "" : "the peer's exponentiation differs";
+    };
+    w.push_back(enc);
+    Powers down = MakePowers(PowerPeer::kBnConsttime, key->cipher_blocks, key->d, key->n);
+    Workload dec{"RSADecrypt", size + " BN_mod_exp_mont_consttime",
+                 [key](char* o) {
+                   return RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), o);
+                 },
+                 [down](char*) mutable { return down.Run() ? 0 : -1; }, digits + 1};
+    dec.engine = EnginePath();
+    dec.verify = [key, down, &text]() mutable -> std::string {
+      std::vector<char> out(key->cipher.size() + 1);
+      if (RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), out.data()) != 0 ||
+          text != out.data()) {
+        return "the ciphertext does not decrypt";
+      }
+      if (!down.Run()) return "the peer failed";
+      return down.Hex() == key->plain_blocks[0] ? "" : "the peer's exponentiation differs";
+    };
+    w.push_back(dec);
+  }
+
   // Key generation: the median and the spread of many runs; OpenSSL's at
   // 1024 and 2048 bits.
   const int runs[] = {31, 31, 31, 21, 11};
@@ -230,6 +291,7 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
                [index, digits](char* o) { return RSAMakeKey(index, o, o + digits + 1); }, nullptr,
                2 * digits + 2};
     g.repetitions = runs[index];
+    g.engine = EnginePath();
     if (bits >= 1024) {
       g.peer = [bits](char*) { return GenerateOpenSSLKey(bits) ? 0 : -1; };
     }

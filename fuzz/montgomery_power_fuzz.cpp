@@ -1,9 +1,13 @@
-// The Montgomery engine's exponentiation against LibTomMath's mp_exptmod.
-// Input: one byte choosing the modulus length (1 to 64 limbs) and the path,
-// then the modulus (made odd), the base and the exponent, the last taking
-// what is left (up to 8 bytes more than the modulus). Every result must be LibTomMath's, on every
-// path.
-#include <tommath.h>
+// The Montgomery engine on every path this CPU has, against OpenSSL: the
+// set-up constants R mod m and R^2 mod m (both set-ups), the exponentiation
+// and the power 65537.
+// Input: one byte choosing the modulus length (1 to 64 limbs), one choosing
+// the exponent's length, then the modulus (made odd), the base and the
+// exponent. The exponent is 0 to 8 bytes long unless the second byte is
+// 0xFF: every window is the same code, and an exponent as long as the
+// modulus costs as much as dozens of short inputs. With 0xFF it is all that
+// is left, up to 8 bytes more than the modulus.
+#include <openssl/bn.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +20,8 @@
 
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
 void Require(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
@@ -23,54 +29,99 @@ void Require(bool ok, const char* what) {
   }
 }
 
-std::vector<std::uint8_t> Expected(const std::vector<std::uint8_t>& base,
-                                   const std::uint8_t* exponent, std::size_t exponent_size,
-                                   const std::vector<std::uint8_t>& modulus) {
-  mp_int b, e, m, r;
-  Require(mp_init_multi(&b, &e, &m, &r, nullptr) == MP_OKAY, "mp_init");
-  Require(mp_from_ubin(&b, base.data(), base.size()) == MP_OKAY, "base");
-  Require(mp_from_ubin(&e, exponent, exponent_size) == MP_OKAY, "exponent");
-  Require(mp_from_ubin(&m, modulus.data(), modulus.size()) == MP_OKAY, "modulus");
-  Require(mp_exptmod(&b, &e, &m, &r) == MP_OKAY, "mp_exptmod");
-  // Modulo 1 every power is 0; LibTomMath answers 1 for a zero exponent
-  // before it looks at the modulus. (No RSA block reaches this: a 1-bit
-  // modulus has no room for a padded block.)
-  if (mp_cmp_d(&m, 1) == MP_EQ) mp_zero(&r);
-  std::vector<std::uint8_t> out(modulus.size());
-  const std::size_t length = mp_ubin_size(&r);
-  std::size_t written = 0;
-  Require(mp_to_ubin(&r, out.data() + out.size() - length, length, &written) == MP_OKAY, "out");
-  mp_clear_multi(&b, &e, &m, &r, nullptr);
+BIGNUM* FromBytes(const std::uint8_t* be, std::size_t size) {
+  BIGNUM* b = BN_bin2bn(be, static_cast<int>(size), nullptr);
+  Require(b != nullptr, "BN_bin2bn");
+  return b;
+}
+
+Bytes ToBytes(const BIGNUM* b, std::size_t size) {
+  Bytes out(size);
+  Require(BN_bn2binpad(b, out.data(), static_cast<int>(size)) == static_cast<int>(size), "pad");
   return out;
 }
+
+Bytes LimbBytes(const velt::Limb* limbs, std::size_t n) {
+  Bytes out(n * velt::kLimbBytes);
+  velt::LimbsToBytes(out.data(), out.size(), limbs);
+  return out;
+}
+
+struct Oracle {
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM *m, *r = BN_new();
+  std::size_t k;
+  Oracle(const Bytes& modulus) : m(FromBytes(modulus.data(), modulus.size())), k(modulus.size()) {}
+  ~Oracle() {
+    BN_free(m);
+    BN_free(r);
+    BN_CTX_free(ctx);
+  }
+  // 2^bits mod m.
+  Bytes PowerOfTwo(int bits, std::size_t size) {
+    BIGNUM* two = BN_new();
+    Require(BN_set_bit(two, bits) == 1 && BN_mod(r, two, m, ctx) == 1, "2^bits mod m");
+    BN_free(two);
+    return ToBytes(r, size);
+  }
+  // base^exponent mod m; OpenSSL gives 0 modulo 1, as the engine does.
+  Bytes Power(const Bytes& base, const std::uint8_t* exponent, std::size_t exponent_size) {
+    BIGNUM* b = FromBytes(base.data(), base.size());
+    BIGNUM* e = FromBytes(exponent, exponent_size);
+    Require(BN_mod_exp(r, b, e, m, ctx) == 1, "BN_mod_exp");
+    BN_free(b);
+    BN_free(e);
+    return ToBytes(r, k);
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
+  if (size < 2) return 0;
   const std::size_t limbs = 1 + data[0] % velt::kMontgomeryMaxLimbs;
-  const bool adx = (data[0] & 0x80) != 0;
+  const bool long_exponent = data[1] == 0xFF;
   const std::size_t k = limbs * velt::kLimbBytes;
-  if (size < 1 + 2 * k + 1) return 0;
-  std::vector<std::uint8_t> modulus(data + 1, data + 1 + k), base(data + 1 + k, data + 1 + 2 * k);
-  // Exponents up to a few bytes longer than the modulus: longer ones only
-  // repeat the same windows and slow the search down.
-  const std::uint8_t* exponent = data + 1 + 2 * k;
-  const std::size_t exponent_size = std::min(size - 1 - 2 * k, k + 8);
+  if (size < 2 + 2 * k) return 0;
+  Bytes modulus(data + 2, data + 2 + k), base(data + 2 + k, data + 2 + 2 * k);
+  const std::uint8_t* exponent = data + 2 + 2 * k;
+  const std::size_t rest = size - 2 - 2 * k;
+  const std::size_t exponent_size = std::min(rest, long_exponent ? k + 8 : data[1] % 9u);
   modulus[k - 1] |= 1;
   // The base may be at most the modulus (RSA refuses blocks above it).
   if (std::memcmp(base.data(), modulus.data(), k) > 0) base[0] = 0;
   if (std::memcmp(base.data(), modulus.data(), k) > 0) return 0;
-  const auto path = adx && velt::Available(velt::MontgomeryPath::kAdx)
-                        ? velt::MontgomeryPath::kAdx
-                        : velt::MontgomeryPath::kPortable;
-  velt::Montgomery mont;
-  Require(velt::MontgomerySetup(mont, modulus.data(), k, path), "setup");
-  std::vector<velt::Limb> x(mont.n), r(mont.n), scratch(velt::ModularPowerScratch(mont.n));
-  velt::LimbsFromBytes(x.data(), mont.n, base.data(), k);
-  velt::ModularPower(mont, r.data(), x.data(), exponent, exponent_size, scratch.data());
-  std::vector<std::uint8_t> got(k);
-  velt::LimbsToBytes(got.data(), k, r.data());
-  Require(got == Expected(base, exponent, exponent_size, modulus), "power differs from mp_exptmod");
+
+  Oracle oracle(modulus);
+  const Bytes expected = oracle.Power(base, exponent, exponent_size);
+  const std::uint8_t f4[] = {0x01, 0x00, 0x01};
+  const Bytes expected_f4 = oracle.Power(base, f4, sizeof f4);
+  Bytes r_mod_m, rr_mod_m;
+  for (const auto& row : velt::PathTable(velt::MontgomeryPath{})) {
+    if (!velt::Available(row.path)) continue;
+    velt::Montgomery mont, secret;
+    Require(velt::MontgomerySetup(mont, modulus.data(), k, row.path), "setup");
+    Require(velt::MontgomerySetupSecret(secret, modulus.data(), k, row.path), "secret setup");
+    const std::size_t n = mont.n;
+    if (r_mod_m.empty()) {
+      const int w = static_cast<int>(velt::kLimbBits * n);
+      r_mod_m = oracle.PowerOfTwo(w, n * velt::kLimbBytes);
+      rr_mod_m = oracle.PowerOfTwo(2 * w, n * velt::kLimbBytes);
+    }
+    Require(LimbBytes(mont.one, n) == r_mod_m && LimbBytes(mont.rr, n) == rr_mod_m,
+            "R mod m or R^2 mod m differs from OpenSSL's");
+    Require(LimbBytes(secret.one, n) == r_mod_m && LimbBytes(secret.rr, n) == rr_mod_m,
+            "the secret set-up's R mod m or R^2 mod m differs from OpenSSL's");
+
+    std::vector<velt::Limb> x(n), r(n), scratch(velt::ModularPowerScratch(n));
+    velt::LimbsFromBytes(x.data(), n, base.data(), k);
+    velt::ModularPower(mont, r.data(), x.data(), exponent, exponent_size, scratch.data());
+    Bytes got(k);
+    velt::LimbsToBytes(got.data(), k, r.data());
+    Require(got == expected, "power differs from BN_mod_exp");
+    velt::PowerF4(mont, r.data(), x.data(), scratch.data());
+    velt::LimbsToBytes(got.data(), k, r.data());
+    Require(got == expected_f4, "power 65537 differs from BN_mod_exp");
+  }
   return 0;
 }

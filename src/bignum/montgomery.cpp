@@ -1,6 +1,7 @@
 #include "bignum/montgomery.h"
 
 #include "bignum/montgomery_adx.h"
+#include "support/wipe.h"
 
 namespace velt {
 
@@ -242,8 +243,12 @@ void LimbsToBytes(std::uint8_t* bytes, std::size_t size, const Limb* limbs) noex
   }
 }
 
-bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t size,
-                     MontgomeryPath path) noexcept {
+namespace {
+
+// Everything the setup needs but the modulus: the path, the limb count, the
+// modulus's limbs and -1/m mod 2^kLimbBits.
+bool PrepareSetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t size,
+                  MontgomeryPath path) noexcept {
   if (size == 0 || size > kMontgomeryMaxBytes || (modulus[size - 1] & 1) == 0) return false;
   if (!Available(path)) return false;
   mont.adx = Resolve(path) == MontgomeryPath::kAdx;
@@ -256,12 +261,189 @@ bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t 
   Limb inverse = mont.m[0];
   for (int i = 0; i < 5; ++i) inverse *= 2 - mont.m[0] * inverse;
   mont.m_inverse = 0 - inverse;
+  return true;
+}
 
-  // The modulus is public from here on: its bit length may decide loops.
+// hi:lo / d for hi < d: the quotient, and the remainder in `rest`. DIVQ on
+// x86-64; the compiler's double-width division elsewhere.
+Limb DivideWide(Limb hi, Limb lo, Limb d, Limb& rest) noexcept {
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+  Limb q, r;
+  __asm__("divq %[d]" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), [d] "r"(d) : "cc");
+  rest = r;
+  return q;
+#else
+  const WideLimb u = (static_cast<WideLimb>(hi) << kLimbBits) | lo;
+  rest = LowLimb(u % d);
+  return LowLimb(u / d);
+#endif
+}
+
+unsigned LeadingZeros(Limb x) noexcept {  // x is not zero
+  if constexpr (sizeof(Limb) == sizeof(unsigned long long)) {
+    return static_cast<unsigned>(__builtin_clzll(x));
+  } else {
+    return static_cast<unsigned>(__builtin_clz(x));
+  }
+}
+
+// Long division by a public divisor (Knuth's algorithm D). The divisor v
+// (k >= 2 limbs) is shifted left until its top bit is set, and the dividend
+// with it; v_negated = 2^(kLimbBits k) - v. All values here are public: they
+// decide branches.
+struct Division {
+  Limb u[2 * kMontgomeryMaxLimbs + 2];  // the shifted dividend, then the remainder
+  Limb v[kMontgomeryMaxLimbs];
+  Limb v_negated[kMontgomeryMaxLimbs];
+  std::size_t k = 0;
+  unsigned shift = 0;
+};
+
+// Shifts the k-limb divisor (top limb not zero) and the `limbs`-limb dividend
+// into `d` (the dividend may already be in d.u).
+void PrepareDivision(Division& d, const Limb* u, std::size_t limbs, const Limb* v,
+                     std::size_t k) noexcept {
+  d.k = k;
+  d.shift = LeadingZeros(v[k - 1]);
+  const unsigned s = d.shift;
+  auto shifted = [s](const Limb* a, std::size_t i) noexcept {
+    const Limb low = i > 0 && s > 0 ? static_cast<Limb>(a[i - 1] >> (kLimbBits - s)) : Limb{0};
+    return static_cast<Limb>(static_cast<Limb>(a[i] << s) | low);
+  };
+  Limb borrow = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    d.v[i] = shifted(v, i);
+    const WideLimb negated = static_cast<WideLimb>(0) - d.v[i] - borrow;
+    d.v_negated[i] = LowLimb(negated);
+    borrow = HighLimb(negated) & 1;
+  }
+  // From the top down, so that u may be d.u itself.
+  d.u[limbs] = s > 0 ? static_cast<Limb>(u[limbs - 1] >> (kLimbBits - s)) : Limb{0};
+  for (std::size_t i = limbs; i-- > 0;) d.u[i] = shifted(u, i);
+}
+
+// The quotient digits at limbs `from` down to `to` of the dividend: after
+// them u[to .. to + k) is the remainder of (the dividend >> kLimbBits to) by
+// v, still shifted, and the limbs above it are zero. u[from + k] must not be
+// above the divisor's top limb (it is zero, or what an earlier step left).
+template <Row RowOf>
+void DivisionSteps(Division& d, std::size_t from, std::size_t to) noexcept {
+  const std::size_t k = d.k;
+  const Limb v_top = d.v[k - 1], v_next = d.v[k - 2];
+  for (std::size_t j = from + 1; j-- > to;) {
+    Limb* w = d.u + j;
+    const Limb top = w[k], next = w[k - 1], below = w[k - 2];
+    // The estimate from the top two limbs, at most two too large; the next
+    // limb of each brings it to at most one too large.
+    Limb q, rest;
+    bool rest_wide;  // rest >= 2^kLimbBits: the test below passes
+    if (top == v_top) {
+      q = ~Limb{0};
+      rest = static_cast<Limb>(next + v_top);
+      rest_wide = rest < v_top;
+    } else {
+      q = DivideWide(top, next, v_top, rest);
+      rest_wide = false;
+    }
+    while (!rest_wide && static_cast<WideLimb>(q) * v_next >
+                             ((static_cast<WideLimb>(rest) << kLimbBits) | below)) {
+      --q;
+      rest = static_cast<Limb>(rest + v_top);
+      rest_wide = rest < v_top;
+    }
+    // w - q v, as w + q (2^(kLimbBits k) - v) with q 2^(kLimbBits k) taken
+    // off the top limb: the result is in [-v, v), so its top limb is 0, or
+    // all ones when q was one too large and v goes back.
+    const Limb carry = RowOf(w, d.v_negated, k, q);
+    if (static_cast<WideLimb>(carry) + top != q) {
+      Limb c = 0;
+      for (std::size_t i = 0; i < k; ++i) {
+        const WideLimb s = static_cast<WideLimb>(w[i]) + d.v[i] + c;
+        w[i] = LowLimb(s);
+        c = HighLimb(s);
+      }
+    }
+    w[k] = 0;
+  }
+}
+
+// r = the k-limb remainder at u[at ..), shifted back; zeros up to n limbs.
+void TakeRemainder(const Division& d, std::size_t at, Limb* r, std::size_t n) noexcept {
+  const unsigned s = d.shift;
+  const Limb* w = d.u + at;
+  for (std::size_t i = 0; i < d.k; ++i) {
+    const Limb high = s > 0 ? static_cast<Limb>(w[i + 1] << (kLimbBits - s)) : Limb{0};
+    r[i] = static_cast<Limb>((w[i] >> s) | high);
+  }
+  ZeroLimbs(r + d.k, n - d.k);
+}
+
+// R mod m and R^2 mod m, W = kLimbBits n, R = 2^W, from one long division of
+// 2^(2W) by the public modulus: halfway, when the n zero limbs below R are
+// all that is left to bring down, the remainder is R mod m.
+template <Row RowOf>
+void PowersOfTwoByDivision(Montgomery& mont, Division& d) noexcept {
+  const std::size_t n = mont.n;
+  std::size_t k = n;
+  while (mont.m[k - 1] == 0) --k;  // the modulus's own limbs; m is odd
+  if (k == 1) {
+    // One limb: the remainders one limb of the dividend at a time.
+    const Limb divisor = mont.m[0];
+    Limb r = 0;
+    DivideWide(0, 1, divisor, r);
+    for (std::size_t j = 2 * n; j-- > 0;) {
+      DivideWide(r, 0, divisor, r);
+      if (j == n) mont.one[0] = r;
+    }
+    ZeroLimbs(mont.one + 1, n - 1);
+    mont.rr[0] = r;
+    ZeroLimbs(mont.rr + 1, n - 1);
+    return;
+  }
+  // 2^(2W): one limb of 1 above 2n zero limbs.
+  ZeroLimbs(d.u, 2 * n);
+  d.u[2 * n] = 1;
+  PrepareDivision(d, d.u, 2 * n + 1, mont.m, k);
+  DivisionSteps<RowOf>(d, 2 * n + 1 - k, n);
+  TakeRemainder(d, n, mont.one, n);
+  DivisionSteps<RowOf>(d, n - 1, 0);
+  TakeRemainder(d, 0, mont.rr, n);
+}
+
+}  // namespace
+
+bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t size,
+                     MontgomeryPath path) noexcept {
+  if (!PrepareSetup(mont, modulus, size, path)) return false;
+  Division d;
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+  if (mont.adx) {
+    PowersOfTwoByDivision<AdxRow>(mont, d);
+  } else
+#endif
+  {
+    PowersOfTwoByDivision<PortableRow>(mont, d);
+  }
+  // Only the public modulus went through it; wiped all the same, as every
+  // array of the engine is.
+  WipeRecord(d);
+  return true;
+}
+
+bool MontgomerySetupSecret(Montgomery& mont, const std::uint8_t* modulus, std::size_t size,
+                           MontgomeryPath path) noexcept {
+  if (!PrepareSetup(mont, modulus, size, path)) return false;
+  const std::size_t n = mont.n;
+  // The bit length of the modulus is public (key generation sets the top
+  // bit of every candidate): it may decide loops; no other bit decides
+  // anything.
   std::size_t bits = kLimbBits * n;
   while (bits > 0 && ((mont.m[(bits - 1) / kLimbBits] >> ((bits - 1) % kLimbBits)) & 1) == 0)
     --bits;
-  Limb scratch[kMontgomeryMaxLimbs];
+  struct {
+    Limb scratch[kMontgomeryMaxLimbs];
+    Limb t[MontgomeryProductScratch(kMontgomeryMaxLimbs)];
+  } work;
   Limb* one = mont.one;
   ZeroLimbs(one, n);
   if (bits <= 1) {  // m = 1: every residue is 0
@@ -270,21 +452,42 @@ bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t 
   }
   // R mod m: 2^(bits - 1) is below m; double it up to R.
   one[(bits - 1) / kLimbBits] = Limb{1} << ((bits - 1) % kLimbBits);
-  for (std::size_t i = bits - 1; i < kLimbBits * n; ++i) DoubleModulo(mont, one, scratch);
+  for (std::size_t i = bits - 1; i < kLimbBits * n; ++i) DoubleModulo(mont, one, work.scratch);
 
   // R^2 mod m = R 2^W with W = kLimbBits n: from y = R 2^s, a Montgomery
   // square gives R 2^(2s) and a doubling R 2^(s + 1); W's bits from the top.
-  Limb t[MontgomeryProductScratch(kMontgomeryMaxLimbs)];
   Limb* y = mont.rr;
   CopyLimbs(y, one, n);
   const std::size_t w = kLimbBits * n;
   int top = static_cast<int>(8 * sizeof w) - 1;
   while (((w >> top) & 1) == 0) --top;
-  DoubleModulo(mont, y, scratch);  // s = 1, the top bit of W
+  DoubleModulo(mont, y, work.scratch);  // s = 1, the top bit of W
   for (int bit = top - 1; bit >= 0; --bit) {
-    MontgomerySquare(mont, y, y, t);
-    if ((w >> bit) & 1) DoubleModulo(mont, y, scratch);
+    MontgomerySquare(mont, y, y, work.t);
+    if ((w >> bit) & 1) DoubleModulo(mont, y, work.scratch);
   }
+  WipeRecord(work);
+  return true;
+}
+
+bool RemainderLimbs(Limb* r, const Limb* u, std::size_t u_limbs, const Limb* m, std::size_t k,
+                    MontgomeryPath path) noexcept {
+  if (k < 2 || k > kMontgomeryMaxLimbs || u_limbs < k || u_limbs > 2 * kMontgomeryMaxLimbs + 1 ||
+      m[k - 1] == 0 || !Available(path)) {
+    return false;
+  }
+  Division d;
+  PrepareDivision(d, u, u_limbs, m, k);
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+  if (Resolve(path) == MontgomeryPath::kAdx) {
+    DivisionSteps<AdxRow>(d, u_limbs - k, 0);
+  } else
+#endif
+  {
+    DivisionSteps<PortableRow>(d, u_limbs - k, 0);
+  }
+  TakeRemainder(d, 0, r, k);
+  WipeRecord(d);
   return true;
 }
 

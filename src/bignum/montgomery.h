@@ -53,9 +53,24 @@ void LimbsToBytes(std::uint8_t* bytes, std::size_t size, const Limb* limbs) noex
 
 // Sets up `mont` for the odd modulus in `size` big-endian bytes (1 to 512).
 // False, and nothing set up, for an even modulus or a wrong size, or when the
-// path is not available.
+// path is not available. R mod m and R^2 mod m come from one long division,
+// whose steps branch on the modulus: for a PUBLIC modulus only (an RSA key's).
 bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t size,
                      MontgomeryPath path = MontgomeryPath::kAuto) noexcept;
+
+// The same for a SECRET modulus (a prime candidate of key generation): the
+// constants from a fixed chain of doublings and Montgomery squares, no branch
+// and no index on the modulus but on its bit length, which is public; its
+// scratch is wiped. The caller wipes `mont` when it is done.
+bool MontgomerySetupSecret(Montgomery& mont, const std::uint8_t* modulus, std::size_t size,
+                           MontgomeryPath path = MontgomeryPath::kAuto) noexcept;
+
+// r = u mod m (k limbs) by the long division that MontgomerySetup runs, on
+// the rows of `path`, for u of `u_limbs` limbs (k to 2 kMontgomeryMaxLimbs +
+// 1) and m of k limbs (2 to kMontgomeryMaxLimbs) whose top limb is not zero.
+// False, and r untouched, otherwise. Public values only.
+bool RemainderLimbs(Limb* r, const Limb* u, std::size_t u_limbs, const Limb* m, std::size_t k,
+                    MontgomeryPath path = MontgomeryPath::kAuto) noexcept;
 
 // All ones when a > m, else zero (a has n limbs).
 Limb GreaterThanModulus(const Montgomery& mont, const Limb* a) noexcept;

@@ -33,8 +33,11 @@ std::uint32_t TimeText(const UtcTime& time, char out[kTimeTextLimit]) noexcept {
   return length;
 }
 
-CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time, std::uint8_t* out,
-                          AESPath path) noexcept {
+namespace {
+
+// The generator on the first `seed_length` bytes of the seed (at most 128).
+CryptStatus Generate(const char* seed, std::uint32_t seed_length, std::uint32_t n,
+                     const UtcTime& time, std::uint8_t* out, AESPath path) noexcept {
   if (n == 0) return STATUS_BAD_LENGTH;
 
   // The pool's whole message, padded as SHA-256 pads it, is laid out here and
@@ -43,10 +46,6 @@ CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time
   // in its byte), 0x80, zeros, and the message length in bits.
   constexpr std::size_t kPoolLimit = 2 + kRandomSeedLimit + kTimeTextLimit + 1 + 8;
   alignas(16) std::uint8_t message[(kPoolLimit + 63) / 64 * 64];
-  const void* end = std::memchr(seed, '\0', kRandomSeedLimit);
-  const std::uint32_t seed_length =
-      end != nullptr ? static_cast<std::uint32_t>(static_cast<const char*>(end) - seed)
-                     : kRandomSeedLimit;
   std::memcpy(message + 2, seed, seed_length);
   const std::uint32_t length =
       seed_length + TimeText(time, reinterpret_cast<char*>(message) + 2 + seed_length);
@@ -87,8 +86,26 @@ CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time
   return STATUS_OK;
 }
 
+}  // namespace
+
+CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time, std::uint8_t* out,
+                          AESPath path) noexcept {
+  const void* end = std::memchr(seed, '\0', kRandomSeedLimit);
+  const std::uint32_t seed_length =
+      end != nullptr ? static_cast<std::uint32_t>(static_cast<const char*>(end) - seed)
+                     : kRandomSeedLimit;
+  return Generate(seed, seed_length, n, time, out, path);
+}
+
 CryptStatus RandomBytes(const char* seed, std::uint32_t n, std::uint8_t* out) noexcept {
   return RandomBytesAt(seed, n, ReadUtcClock(), out);
+}
+
+CryptStatus RandomBytesOfLength(const char* seed, std::size_t seed_length, std::uint32_t n,
+                                const UtcTime& time, std::uint8_t* out, AESPath path) noexcept {
+  const auto length = static_cast<std::uint32_t>(
+      seed_length < kRandomSeedLimit ? seed_length : std::size_t{kRandomSeedLimit});
+  return Generate(seed, length, n, time, out, path);
 }
 
 }  // namespace velt

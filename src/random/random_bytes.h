@@ -3,6 +3,7 @@
 // an AES-256 key, and AES-256 in counter mode gives the bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cipher/aes.h"
@@ -31,5 +32,12 @@ CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time
 
 // The same, with the clock read once, now.
 CryptStatus RandomBytes(const char* seed, std::uint32_t n, std::uint8_t* out) noexcept;
+
+// RandomBytesAt for a seed of `seed_length` bytes that contain no NUL, whose
+// length the caller knows: no byte of the seed is searched for the NUL, so
+// secret seed bytes decide nothing. Only the first 128 count.
+CryptStatus RandomBytesOfLength(const char* seed, std::size_t seed_length, std::uint32_t n,
+                                const UtcTime& time, std::uint8_t* out,
+                                AESPath path = AESPath::kAuto) noexcept;
 
 }  // namespace velt

@@ -123,7 +123,8 @@ bool RoundOf(Workspace& w, const std::uint8_t* be, std::size_t size, std::size_t
 bool MillerRabinPasses(const std::uint8_t* candidate, std::size_t size, const std::uint32_t* bases,
                        std::size_t count, MontgomeryPath path) noexcept {
   Workspace w;
-  if (!MontgomerySetup(w.mont, candidate, size, path)) return false;
+  // The candidate is secret: the setup without a branch on it.
+  if (!MontgomerySetupSecret(w.mont, candidate, size, path)) return false;
   const std::size_t n = w.mont.n;
   Limb zero[kMontgomeryMaxLimbs] = {};
   // n - (R mod n) = (n - 1) R mod n; computed as 0 - (R mod n) + n.

@@ -187,7 +187,9 @@ CryptStatus RandomPrimeBytes(const char* seed, std::int32_t length, RandomSource
     if (drawn) HexEncode(fresh, sizeof fresh, draw_seed.chars() + seed_length);
     SecureWipe(fresh, sizeof fresh);
     if (!drawn) return STATUS_INVALID_VALUE;
-    VELT_TRY(RandomBytes(draw_seed.chars(), size, prime));
+    // The length is known: the secret digits are not searched for the NUL.
+    VELT_TRY(RandomBytesOfLength(draw_seed.chars(), seed_length + 2 * kFreshBytes, size,
+                                 ReadUtcClock(), prime));
 
     prime[0] |= 0xC0;
     prime[size - 1] |= 0x01;

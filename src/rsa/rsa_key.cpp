@@ -22,19 +22,12 @@ struct KeyBytes {
   ~KeyBytes() { SecureWipe(this, sizeof *this); }
 };
 
-// Draws primes from `seed` until one has p - 1 prime to e. Since e is prime,
-// gcd(p - 1, e) = 1 exactly when e does not divide p - 1, that is when p mod e
-// is not 1; the remainder is computed without a branch and only the verdict
-// is public.
-CryptStatus DrawPrime(const char* seed, std::int32_t length, RandomSource source,
+// Draws primes from `seed` until one has p - 1 prime to e.
+CryptStatus DrawPrime(const char* seed, std::int32_t length, RandomSource source, PrimeDraw draw,
                       std::uint8_t* prime) noexcept {
   for (;;) {
-    VELT_TRY(RandomPrimeBytes(seed, length, source, prime));
-    const std::uint32_t r =
-        BytesRemainder(prime, static_cast<std::size_t>(length), kPublicExponent);
-    std::uint32_t usable = ((r ^ 1u) | (0u - (r ^ 1u))) >> 31;  // r is not 1
-    Declassify(usable);
-    if (usable != 0) return STATUS_OK;
+    VELT_TRY(draw(seed, length, source, prime));
+    if (UsablePrime(prime, static_cast<std::size_t>(length))) return STATUS_OK;
   }
 }
 
@@ -49,12 +42,13 @@ std::size_t LeadingZeroBytes(const std::uint8_t* be, std::size_t size) noexcept 
   return count;
 }
 
-CryptStatus GenerateKeyBytes(std::int32_t index, RandomSource source, KeyBytes& key) noexcept {
+CryptStatus GenerateKeyBytes(std::int32_t index, RandomSource source, PrimeDraw draw,
+                             KeyBytes& key) noexcept {
   const std::int32_t length = 8 << index;
   const auto size = static_cast<std::size_t>(length);
-  VELT_TRY(DrawPrime(kPrimeSeedP, length, source, key.p));
+  VELT_TRY(DrawPrime(kPrimeSeedP, length, source, draw, key.p));
   // p and q are not compared.
-  VELT_TRY(DrawPrime(kPrimeSeedQ, length, source, key.q));
+  VELT_TRY(DrawPrime(kPrimeSeedQ, length, source, draw, key.q));
   PrivateExponent(key.p, key.q, size, key.d);
   ModulusOf(key.p, key.q, size, key.n);
   // Size checks: the modulus's minimal length is 2L (its top byte is at
@@ -91,11 +85,15 @@ bool UsablePrime(const std::uint8_t* prime, std::size_t size) noexcept {
   return usable != 0;
 }
 
-CryptStatus RSAGenerateKey(std::int32_t index, RandomSource source, RSAKeyParts& key) noexcept {
-  if (index < 0 || index > 5) return STATUS_BAD_SIZE;
+namespace {
+
+// The two calls below, each in a frame of its own below its export's, which
+// then wipes the stack that their work on the primes has used.
+__attribute__((noinline)) CryptStatus GenerateKey(std::int32_t index, RandomSource source,
+                                                  RSAKeyParts& key, PrimeDraw draw) noexcept {
   VELT_TRY(Initialised(key.p, key.q, key.n, key.d));
   KeyBytes bytes;
-  VELT_TRY(GenerateKeyBytes(index, source, bytes));
+  VELT_TRY(GenerateKeyBytes(index, source, draw, bytes));
   const auto size = static_cast<std::size_t>(8 << index);
   VELT_TRY(ReadBigEndian(key.p, bytes.p, size));
   VELT_TRY(ReadBigEndian(key.q, bytes.q, size));
@@ -103,11 +101,10 @@ CryptStatus RSAGenerateKey(std::int32_t index, RandomSource source, RSAKeyParts&
   return ReadBigEndian(key.d, bytes.d, 2 * size);
 }
 
-CryptStatus RSAMakeKey(std::int32_t index, RandomSource source, char* modulus,
-                       char* private_exponent) noexcept {
-  if (index < 0 || index > 5) return STATUS_BAD_SIZE;
+__attribute__((noinline)) CryptStatus MakeKey(std::int32_t index, RandomSource source,
+                                              char* modulus, char* private_exponent) noexcept {
   KeyBytes key;
-  VELT_TRY(GenerateKeyBytes(index, source, key));
+  VELT_TRY(GenerateKeyBytes(index, source, RandomPrimeBytes, key));
   const auto size = static_cast<std::size_t>(8 << index);
   WipedBuffer modulus_text, exponent_text;
   VELT_TRY(ToHexText(key.n, 2 * size, modulus_text));
@@ -115,6 +112,24 @@ CryptStatus RSAMakeKey(std::int32_t index, RandomSource source, char* modulus,
   CopyOut(modulus, modulus_text.data(), modulus_text.size());
   CopyOut(private_exponent, exponent_text.data(), exponent_text.size());
   return STATUS_OK;
+}
+
+}  // namespace
+
+CryptStatus RSAGenerateKey(std::int32_t index, RandomSource source, RSAKeyParts& key,
+                           PrimeDraw draw) noexcept {
+  if (index < 0 || index > 5) return STATUS_BAD_SIZE;
+  const CryptStatus status = GenerateKey(index, source, key, draw);
+  WipeStackBelow();
+  return status;
+}
+
+CryptStatus RSAMakeKey(std::int32_t index, RandomSource source, char* modulus,
+                       char* private_exponent) noexcept {
+  if (index < 0 || index > 5) return STATUS_BAD_SIZE;
+  const CryptStatus status = MakeKey(index, source, modulus, private_exponent);
+  WipeStackBelow();
+  return status;
 }
 
 }  // namespace velt

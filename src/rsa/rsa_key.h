@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "rsa/bigint.h"
+#include "rsa/prime.h"
 #include "support/system_random.h"
 #include "velt_crypt.h"
 
@@ -27,10 +28,17 @@ struct RSAKeyParts {
   BigInt p, q, n, d;
 };
 
-// Generates the key of size `index` (0 to 5) into `key`. STATUS_BAD_SIZE for
-// any other index; STATUS_INVALID_VALUE when `source` fails or the key fails
-// its size checks; STATUS_NO_MEMORY.
-CryptStatus RSAGenerateKey(std::int32_t index, RandomSource source, RSAKeyParts& key) noexcept;
+// How key generation draws each prime candidate: RandomPrimeBytes, or in the
+// tests a draw of chosen primes.
+using PrimeDraw = CryptStatus (*)(const char* seed, std::int32_t length, RandomSource source,
+                                  std::uint8_t* prime) noexcept;
+
+// Generates the key of size `index` (0 to 5) into `key`: each prime is drawn
+// until UsablePrime accepts it. STATUS_BAD_SIZE for any other index;
+// STATUS_INVALID_VALUE when `source` fails or the key fails its size checks;
+// STATUS_NO_MEMORY.
+CryptStatus RSAGenerateKey(std::int32_t index, RandomSource source, RSAKeyParts& key,
+                           PrimeDraw draw = RandomPrimeBytes) noexcept;
 
 // Generates a key and writes the modulus and the private exponent as
 // uppercase hexadecimal texts of their minimal byte lengths, each with a NUL.

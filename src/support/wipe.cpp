@@ -17,4 +17,10 @@ void SecureWipe(void* data, std::size_t size) noexcept {
 #endif
 }
 
+__attribute__((noinline)) void WipeStackBelow() noexcept {
+  unsigned char area[kStackWipeBytes];
+  SecureWipe(area, sizeof area);
+  __asm__ volatile("" : : "r"(area) : "memory");
+}
+
 }  // namespace velt

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/paths.h"
 #include "helpers/test_util.h"
 
 namespace {
@@ -184,6 +185,40 @@ TEST_P(MontgomeryPaths, PowersAgreeWithLibTomMath) {
   }
 }
 
+// Squares and products whose every limb sum carries: the modulus all ones,
+// operands all ones but a bit or with limbs of all ones and zeros in turn,
+// at every limb count.
+TEST_P(MontgomeryPaths, SquaresOfCarryingValuesAgreeWithLibTomMath) {
+  const MontgomeryPath path = GetParam();
+  for (const std::size_t size : ModulusSizes()) {
+    SCOPED_TRACE(testing::Message() << PathName(path) << " " << size << " bytes");
+    const Bytes m(size, 0xFF);
+    const Engine engine(m, path);
+    Mp n(m), r_inverse, r;
+    ASSERT_EQ(mp_2expt(&r.v, static_cast<int>(velt::kLimbBits * engine.mont.n)), MP_OKAY);
+    ASSERT_EQ(mp_invmod(&r.v, &n.v, &r_inverse.v), MP_OKAY);
+    Bytes below = m, stripes = m, high = Bytes(size, 0);
+    below.back() = 0xFE;
+    for (std::size_t i = 0; i < size; ++i) {
+      if ((i / velt::kLimbBytes) % 2 == 1) stripes[i] = 0;
+    }
+    stripes.back() = 0xFE;
+    for (std::size_t i = 0; i < size / 2; ++i) high[i] = 0xFF;
+    for (const Bytes& a : {below, stripes, high}) {
+      const auto la = engine.Limbs(a);
+      std::vector<Limb> square(engine.mont.n), product(engine.mont.n);
+      std::vector<Limb> t(velt::MontgomeryProductScratch(engine.mont.n));
+      velt::MontgomerySquare(engine.mont, square.data(), la.data(), t.data());
+      velt::MontgomeryMultiply(engine.mont, product.data(), la.data(), la.data(), t.data());
+      Mp x(a), expected;
+      ASSERT_EQ(mp_sqr(&x.v, &expected.v), MP_OKAY);
+      ASSERT_EQ(mp_mulmod(&expected.v, &r_inverse.v, &n.v, &expected.v), MP_OKAY);
+      EXPECT_EQ(engine.ToBytes(square), expected.ToBytes(size));
+      EXPECT_EQ(engine.ToBytes(product), expected.ToBytes(size));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPath, MontgomeryPaths, testing::ValuesIn(Paths()),
                          [](const auto& path_info) { return PathName(path_info.param); });
 
@@ -208,6 +243,120 @@ TEST(Montgomery, SetupRefusesEvenModuliAndWrongSizes) {
   const Bytes wide(velt::kMontgomeryMaxBytes + 1, 0x81);
   EXPECT_FALSE(velt::MontgomerySetup(mont, wide.data(), wide.size()));
   EXPECT_TRUE(velt::MontgomerySetup(mont, odd.data(), odd.size()));
+}
+
+// The limbs of a number (zeros above) as big-endian bytes, for the oracle.
+Bytes LimbBytes(const Limb* limbs, std::size_t n) {
+  Bytes out(n * velt::kLimbBytes);
+  velt::LimbsToBytes(out.data(), out.size(), limbs);
+  return out;
+}
+
+// 2^bits mod m, as `size` bytes.
+Bytes PowerOfTwoModulo(int bits, const Bytes& m, std::size_t size) {
+  Mp r, n(m);
+  EXPECT_EQ(mp_2expt(&r.v, bits), MP_OKAY);
+  EXPECT_EQ(mp_mod(&r.v, &n.v, &r.v), MP_OKAY);
+  return r.ToBytes(size);
+}
+
+// R mod m and R^2 mod m from both setups (the division for public moduli,
+// the square chain for secret ones) on random odd moduli of every length,
+// and on the moduli whose division takes the rare turns: 2^(b-1) + 1 (a
+// quotient digit one too large, whose multiple goes back), all ones, 1, and
+// a top limb of 1 (the widest shift).
+TEST(MontgomerySetup, PowersOfTwoAgreeWithLibTomMath) {
+  auto rng = velt_test::MakeRng(5);
+  velt_test::ForEachPath<MontgomeryPath>([&](MontgomeryPath path) {
+    for (std::size_t size = 1; size <= velt::kMontgomeryMaxBytes; ++size) {
+      std::vector<Bytes> moduli = {RandomBytes(rng, size)};
+      moduli[0][0] |= static_cast<std::uint8_t>(1 + rng() % 255);  // its length is `size`
+      Bytes top_and_one(size, 0), ones(size, 0xFF), unit(size, 0);
+      top_and_one[0] = 0x80;
+      top_and_one.back() |= 1;
+      unit.back() = 1;
+      moduli.push_back(top_and_one);
+      moduli.push_back(ones);
+      if (size % 16 == 1) moduli.push_back(unit);
+      if (size % 8 == 1 && size > 1) {  // a top limb of 1 over random limbs
+        Bytes low = RandomBytes(rng, size);
+        low[0] = 1;
+        low.back() |= 1;
+        moduli.push_back(low);
+      }
+      for (std::size_t i = 0; i < moduli.size(); ++i) {
+        moduli[i].back() |= 1;
+        SCOPED_TRACE(testing::Message() << size << " bytes, modulus " << i);
+        Montgomery pub, secret;
+        ASSERT_TRUE(velt::MontgomerySetup(pub, moduli[i].data(), size, path));
+        ASSERT_TRUE(velt::MontgomerySetupSecret(secret, moduli[i].data(), size, path));
+        const std::size_t n = pub.n;
+        const int w = static_cast<int>(velt::kLimbBits * n);
+        const std::size_t bytes = n * velt::kLimbBytes;
+        const Bytes r = PowerOfTwoModulo(w, moduli[i], bytes);
+        const Bytes rr = PowerOfTwoModulo(2 * w, moduli[i], bytes);
+        EXPECT_EQ(LimbBytes(pub.one, n), r);
+        EXPECT_EQ(LimbBytes(pub.rr, n), rr);
+        EXPECT_EQ(LimbBytes(secret.one, n), r);
+        EXPECT_EQ(LimbBytes(secret.rr, n), rr);
+        EXPECT_EQ(pub.m_inverse, secret.m_inverse);
+      }
+    }
+  });
+}
+
+// The long division on its own, against LibTomMath, with dividends that
+// reach the turns a power of two as dividend seldom does: a window whose top
+// limb equals the divisor's (the digit estimate is the largest limb), one
+// whose estimate passes the two-limb test but is one too large (v goes
+// back), and random ones of every length up to the widest.
+TEST(MontgomerySetup, LongDivisionAgreesWithLibTomMath) {
+  auto rng = velt_test::MakeRng(6);
+  const Limb kTop = Limb{1} << (velt::kLimbBits - 1);
+  velt_test::ForEachPath<MontgomeryPath>([&](MontgomeryPath path) {
+    for (std::size_t k : {std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{17},
+                          velt::kMontgomeryMaxLimbs}) {
+      for (int c = 0; c < 24; ++c) {
+        std::vector<Limb> m(k), u;
+        for (auto& x : m) x = static_cast<Limb>(rng());
+        if (c == 0) {
+          // q (v's top two limbs) B^(k-2) exactly, and nothing below: with
+          // nonzero low limbs of v, q is one too large.
+          std::fill(m.begin(), m.end(), Limb{1});
+          m[k - 1] = kTop;
+          m[k - 2] = 0;
+          u.assign(k + 1, 0);
+          u[k] = 1;  // B^k = 2 (v's top part) with q = 2
+        } else if (c == 1 || c == 2) {
+          // (v - 1) B + x: the second window's top limb is v's; all ones
+          // as well.
+          if (c == 2) std::fill(m.begin(), m.end(), ~Limb{0});
+          m[k - 1] |= kTop;
+          m[0] |= 1;
+          u.assign(k + 1, 0);
+          u[0] = static_cast<Limb>(rng());
+          for (std::size_t i = 0; i < k; ++i) u[i + 1] = m[i];
+          u[1] -= 1;
+        } else {
+          if (c % 3 == 0) m[k - 1] >>= rng() % velt::kLimbBits;  // every shift
+          if (m[k - 1] == 0) m[k - 1] = 1;
+          u.resize(k + rng() % (2 * velt::kMontgomeryMaxLimbs + 2 - k));
+          for (auto& x : u) x = static_cast<Limb>(rng());
+        }
+        SCOPED_TRACE(testing::Message() << k << " limbs, case " << c);
+        std::vector<Limb> r(k);
+        ASSERT_TRUE(velt::RemainderLimbs(r.data(), u.data(), u.size(), m.data(), k, path));
+        Mp a(LimbBytes(u.data(), u.size())), d(LimbBytes(m.data(), k)), expected;
+        ASSERT_EQ(mp_mod(&a.v, &d.v, &expected.v), MP_OKAY);
+        EXPECT_EQ(LimbBytes(r.data(), k), expected.ToBytes(k * velt::kLimbBytes));
+      }
+    }
+  });
+  // Shapes it refuses.
+  Limb r[2], u[3] = {1, 2, 3}, m[2] = {1, 0};
+  EXPECT_FALSE(velt::RemainderLimbs(r, u, 3, m, 2));  // top limb zero
+  EXPECT_FALSE(velt::RemainderLimbs(r, u, 3, u, 1));  // one limb
+  EXPECT_FALSE(velt::RemainderLimbs(r, u, 1, u, 2));  // dividend shorter
 }
 
 #if defined(__x86_64__) && !defined(VELT_LIMB32)

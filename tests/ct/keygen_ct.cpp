@@ -1,13 +1,16 @@
 // Key generation's work on the secret primes: trial division and the
 // Miller-Rabin rounds on a known prime, the private exponent from known p
-// and q, and the hexadecimal text of d.
+// and q, the hexadecimal text of d, and RSAMakeKey as a whole with every
+// random byte secret.
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "ct.h"
 #include "rsa/bigint.h"
 #include "rsa/prime.h"
 #include "rsa/private_exponent.h"
+#include "rsa/rsa_key.h"
 #include "support/system_random.h"
 #include "text/hex.h"
 
@@ -69,6 +72,25 @@ void HexOfSecret() {
   Public(text, sizeof text);
 }
 
+// The system's random bytes, all of them secret: from them come the seeds,
+// the candidates, the primes and the key.
+bool SecretRandom(std::uint8_t* out, std::size_t size) noexcept {
+  static std::mt19937_64 rng(11);
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(rng());
+  velt_ct::Secret(out, size);
+  return true;
+}
+
+void WholeKeyGeneration(std::int32_t index) {
+  const std::size_t digits = std::size_t{32} << index;
+  std::vector<char> n(digits + 1), d(digits + 1);
+  CryptStatus status = velt::RSAMakeKey(index, SecretRandom, n.data(), d.data());
+  Public(&status, sizeof status);
+  Public(n.data(), n.size());
+  Public(d.data(), d.size());
+  Expect(status == STATUS_OK && std::strlen(n.data()) == digits, "key generation");
+}
+
 }  // namespace
 
 int main() {
@@ -79,5 +101,6 @@ int main() {
   Exponent(64);
   Exponent(128);
   HexOfSecret();
+  for (std::int32_t index = 0; index <= 3; ++index) WholeKeyGeneration(index);
   return 0;
 }

@@ -135,4 +135,18 @@ TEST(RandomBytes, OutputDependsOnSeedPrefixLengthAndClockOnly) {
   EXPECT_NE(Draw("abc", 20, later), Draw("abc", 20, kJuly2008));
 }
 
+// A seed of known length gives what the same seed as a text gives, up to
+// its first 128 bytes, and the reference construction.
+TEST(RandomBytes, SeedOfKnownLengthIsTheSameSeed) {
+  auto rng = MakeRng(53);
+  for (std::size_t length : {0u, 1u, 74u, 127u, 128u, 129u, 300u}) {
+    const std::string seed = RandomText(rng, length);
+    std::vector<std::uint8_t> out(40);
+    ASSERT_EQ(velt::RandomBytesOfLength(seed.data(), seed.size(), 40, kJuly2008, out.data()),
+              STATUS_OK);
+    EXPECT_EQ(ToHex(out.data(), out.size()), Draw(seed, 40, kJuly2008)) << length;
+    EXPECT_EQ(ToHex(out.data(), out.size()), Reference(seed, 40, kJuly2008)) << length;
+  }
+}
+
 }  // namespace

@@ -64,6 +64,72 @@ TEST(RSAKeyGeneration, PrimesAndExponentsFitTogether) {
   BN_CTX_free(ctx);
 }
 
+// Key generation with chosen primes: each draw hands out the next prime of
+// its seed's list.
+struct ChosenPrimes {
+  std::vector<std::uint64_t> p, q;
+  std::size_t p_drawn = 0, q_drawn = 0;
+};
+ChosenPrimes g_chosen;
+
+CryptStatus ChosenDraw(const char* seed, std::int32_t length, velt::RandomSource,
+                       std::uint8_t* prime) noexcept {
+  const bool for_p = std::string(seed) == velt::kPrimeSeedP;
+  auto& list = for_p ? g_chosen.p : g_chosen.q;
+  auto& drawn = for_p ? g_chosen.p_drawn : g_chosen.q_drawn;
+  if (length != 8 || drawn >= list.size()) return STATUS_INVALID_VALUE;
+  for (int i = 0; i < 8; ++i) prime[i] = static_cast<std::uint8_t>(list[drawn] >> (56 - 8 * i));
+  ++drawn;
+  return STATUS_OK;
+}
+
+// A prime whose p - 1 is divisible by 65537 is drawn again, for p and for q,
+// once or twice in a row; the key is made of the next ones.
+TEST(RSAKeyGeneration, PrimeOneModEIsDrawnAgain) {
+  constexpr std::uint64_t kOne1 = 0xC00000000002C003, kOne2 = 0xD00000000008D009;  // = 1 mod e
+  constexpr std::uint64_t kP = 0xCF6D05584EF8AA39, kQ = 0xFEBFF20686734721;
+  struct Case {
+    std::vector<std::uint64_t> p, q;
+  };
+  const Case cases[] = {
+      {{kOne1, kP}, {kQ}},
+      {{kP}, {kOne2, kQ}},
+      {{kOne1, kOne2, kP}, {kOne2, kOne1, kQ}},
+  };
+  BN_CTX* ctx = BN_CTX_new();
+  for (const std::uint64_t v : {kOne1, kOne2, kP, kQ}) {  // the fixture itself
+    velt_test::Bn prime(BN_new());
+    BN_set_word(prime.get(), v);
+    EXPECT_EQ(BN_check_prime(prime.get(), ctx, nullptr), 1);
+    EXPECT_EQ(BN_mod_word(prime.get(), 65537) == 1, v == kOne1 || v == kOne2);
+  }
+  for (const auto& c : cases) {
+    g_chosen = {c.p, c.q};
+    velt::RSAKeyParts key;
+    ASSERT_EQ(velt::RSAGenerateKey(0, velt::SystemRandom, key, ChosenDraw), STATUS_OK);
+    EXPECT_EQ(g_chosen.p_drawn, c.p.size());
+    EXPECT_EQ(g_chosen.q_drawn, c.q.size());
+    EXPECT_EQ(mp_get_u64(key.p.get()), kP);
+    EXPECT_EQ(mp_get_u64(key.q.get()), kQ);
+    // n = p q and e d = 1 mod lcm(p - 1, q - 1), by OpenSSL.
+    auto n = velt_test::ToBn(key.n), d = velt_test::ToBn(key.d);
+    velt_test::Bn p(BN_new()), q(BN_new()), t(BN_new()), g(BN_new()), lcm(BN_new());
+    BN_set_word(p.get(), kP);
+    BN_set_word(q.get(), kQ);
+    BN_mul(t.get(), p.get(), q.get(), ctx);
+    EXPECT_EQ(BN_cmp(t.get(), n.get()), 0);
+    BN_sub_word(p.get(), 1);
+    BN_sub_word(q.get(), 1);
+    BN_gcd(g.get(), p.get(), q.get(), ctx);
+    BN_mul(t.get(), p.get(), q.get(), ctx);
+    BN_div(lcm.get(), nullptr, t.get(), g.get(), ctx);
+    BN_mul_word(d.get(), 65537);
+    BN_mod(t.get(), d.get(), lcm.get(), ctx);
+    EXPECT_TRUE(BN_is_one(t.get()));
+  }
+  BN_CTX_free(ctx);
+}
+
 std::atomic<int> g_calls{0};
 int g_fail_from = 0;
 

@@ -1,13 +1,17 @@
 // The stack buffers that hold texts and keys are wiped when they are done
-// with: a ScratchBuffer's bytes on the stack, and the digests' working record
-// (the digest, its digits and the hash state).
+// with: a ScratchBuffer's bytes on the stack, the digests' working record
+// (the digest, its digits and the hash state), and whatever key generation
+// leaves on the dead stack below its caller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "helpers/dead_stack.h"
+#include "rsa/rsa_key.h"
 #include "support/memory.h"
 #include "text/digest_text.h"
 
@@ -55,6 +59,26 @@ void ExpectWipedRecord() {
 TEST(StackWipe, DigestWorkingRecordIsWipedAfterTheCall) {
   ExpectWipedRecord<MD5Hash>();
   ExpectWipedRecord<SHA512Hash>();
+}
+
+// Key generation wipes every array that held a prime or a candidate (its
+// own, the Miller-Rabin rounds', the Montgomery setup's) and the stack its
+// calls used: the dead stack after RSAMakeKey holds no piece of p or q. The
+// ct stage runs the same scan on the library built as it ships
+// (dead_stack_scan), where the compiler's spills differ.
+TEST(StackWipe, KeyGenerationLeavesNoPrimeOnTheDeadStack) {
+  for (std::int32_t index : {1, 3}) {
+    const std::size_t digits = std::size_t{32} << index;
+    std::vector<char> n(digits + 1), d(digits + 1);
+    std::vector<unsigned char> stack = velt_test::DeadStackBuffer();
+    velt_test::ClearDeadStack();
+    ASSERT_EQ(RSAMakeKey(index, SystemRandom, n.data(), d.data()), STATUS_OK);
+    velt_test::CopyDeadStack(stack);
+    const auto [p, q] = velt_test::FactorModulus(n.data(), d.data());
+    ASSERT_FALSE(p.empty()) << "n not factored";
+    EXPECT_FALSE(velt_test::HoldsPrime(stack, p)) << "p on the dead stack, index " << index;
+    EXPECT_FALSE(velt_test::HoldsPrime(stack, q)) << "q on the dead stack, index " << index;
+  }
 }
 
 }  // namespace
