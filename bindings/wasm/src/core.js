@@ -77,7 +77,7 @@ function textBytes(value, fn, arg) {
   } else if (value instanceof Uint8Array) {
     bytes = value;
   } else {
-    throw new TypeError(`${fn}: argument '${arg}' must be a string or Uint8Array (a Buffer is one), not ${value === null ? 'null' : typeof value}`);
+    throw new TypeError(`${fn}: argument '${arg}' must be a string, Buffer or Uint8Array, not ${value === null ? 'null' : typeof value}`);
   }
   if (bytes.includes(0)) {
     if (owned) bytes.fill(0);
