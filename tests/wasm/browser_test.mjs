@@ -158,14 +158,29 @@ test('every operation through the page gives the known answers', async () => {
     await page.click('#run');
     assert.equal(await page.inputValue('#output'), secret, decrypt);
   }
-  // The package in the page: a second instance from a Response, and bytes back as Uint8Array.
+  // The package in the page: a second instance from a Response, and bytes back as Uint8Array;
+  // the Promise forms in the package's module worker, the page's timers running meanwhile.
   const loaded = await page.evaluate(async () => {
     const velt = await import('./velt-crypt/index.mjs');
     const other = await velt.load(fetch('./velt-crypt/velt_crypt.wasm'));
     const bytes = other.base64Decode('AEEA');
-    return { md5: other.md5('abc'), same: other !== velt.default, bytes: [...bytes], plain: bytes.constructor.name };
+    let ticks = 0;
+    const timer = setInterval(() => ticks++, 5);
+    const key = await velt.rsaMakeKeyAsync(4);
+    clearInterval(timer);
+    const later = await other.base64DecodeAsync('AEEA');
+    const back = await other.rsaDecryptAsync(await velt.rsaEncryptAsync('☕', key.modulus), key.modulus, key.privateExponent);
+    const refused = await velt.aesEncryptAsync('t', 'k\0').catch((e) => [e.name, e.argument, e.message]);
+    return {
+      md5: other.md5('abc'), same: other !== velt.default, bytes: [...bytes], plain: bytes.constructor.name,
+      later: [...later, later.constructor.name], back: new TextDecoder().decode(back), turned: ticks >= 5, refused,
+    };
   });
-  assert.deepEqual(loaded, { md5: '900150983CD24FB0D6963F7D28E17F72', same: true, bytes: [0, 0x41, 0], plain: 'Uint8Array' });
+  assert.deepEqual(loaded, {
+    md5: '900150983CD24FB0D6963F7D28E17F72', same: true, bytes: [0, 0x41, 0], plain: 'Uint8Array',
+    later: [0, 0x41, 0, 'Uint8Array'], back: '☕', turned: true,
+    refused: ['VeltCryptError', 'key', "AESEncrypt: STATUS_BAD_CHARACTER (-3): the text holds a zero byte (argument 'key')"],
+  });
   // A key file holding a zero byte is refused with the status named.
   const { error } = await runOperation(page, 'aesEncrypt', ['text', Buffer.from([0x6b, 0x00, 0xff])]);
   assert.match(error, /AESEncrypt: STATUS_BAD_CHARACTER \(-3\): the text holds a zero byte/);

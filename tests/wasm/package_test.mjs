@@ -56,6 +56,71 @@ test('the known answers through the ES module, its default export and a loaded i
   }
 });
 
+test('the Promise forms through the ES module and a loaded instance: known answers, in the worker', async () => {
+  const rows = readFileSync(process.env.VELT_KNOWN_ANSWERS, 'utf8').split('\n')
+    .filter((line) => line && !line.startsWith('#')).map((line) => line.split('\t'));
+  for (const api of [velt, await velt.load(wasmBytes)]) {
+    const functions = byName(api);
+    for (const [name, want, ...args] of rows) {
+      const js = Object.keys(api).find((k) => api[k] === functions[name]);
+      const promise = api[`${js}Async`](...args.map(unescape));
+      if (want.startsWith('!')) {
+        await assert.rejects(promise, (e) => e instanceof velt.VeltCryptError && e.statusName === want.slice(1), name);
+      } else {
+        const got = await promise;
+        // Bytes come back as a Buffer of their own, as from the synchronous form.
+        assert.equal(Buffer.isBuffer(got), typeof got !== 'string', name);
+        assert.deepEqual(Buffer.from(typeof got === 'string' ? Buffer.from(got, 'latin1') : got), unescape(want),
+          `${name}(${args.join(', ')})`);
+      }
+    }
+  }
+});
+
+test('the ES module\'s Promise forms run off the main thread', async () => {
+  let turns = 0;
+  let spinning = true;
+  const spin = () => { turns++; if (spinning) setImmediate(spin); };
+  setImmediate(spin);
+  const other = await velt.load(wasmBytes);
+  const [key] = await Promise.all([velt.rsaMakeKeyAsync(4), other.rsaMakeKeyAsync(4)]);
+  spinning = false;
+  assert.ok(turns >= 10, `only ${turns} turns of the event loop`);
+  const text = Buffer.from('x'.repeat(1000));
+  assert.deepEqual(await other.rsaDecryptAsync(await velt.rsaEncryptAsync(text, key.modulus), key.modulus,
+    key.privateExponent), text);
+});
+
+test('a Promise form leaves the caller\'s bytes in place and as they were', async () => {
+  const key = new Uint8Array(Buffer.from('a key of sixteen'));
+  const text = Buffer.from('plain text');
+  const cipher = await velt.aesEncryptAsync(text, key);
+  // Not moved to the worker (a moved buffer is detached: length 0 here).
+  assert.equal(Buffer.from(key).toString(), 'a key of sixteen');
+  assert.equal(text.toString(), 'plain text');
+  assert.equal(cipher, velt.aesEncrypt(text, key));
+  const [a, b] = await Promise.all([velt.aesDecryptAsync(cipher, key), veltCjs.aesDecryptAsync(cipher, key)]);
+  a.fill(0);
+  assert.equal(b.toString(), 'plain text');
+});
+
+test('the Promise forms refuse what the synchronous forms refuse, with the same error', async () => {
+  const refused = [
+    ['aesEncrypt', ['t', 'k\0']], ['md5', [42]], ['sha512', ['\uD800']], ['rsaMakeKey', [6]],
+    ['rsaMakeKey', ['3']], ['aesDecrypt', ['ABC', 'k']], ['rsaDecrypt', ['00', 'DD902207466D3A270F14DD2D3135806F', 'A\0']],
+    ['base64Decode', ['QU D']],
+  ];
+  for (const api of [velt, veltCjs]) {
+    for (const [name, args] of refused) {
+      let thrown;
+      try { api[name](...args); } catch (e) { thrown = e; }
+      assert.ok(thrown, name);
+      await assert.rejects(api[`${name}Async`](...args), (e) => e.constructor === thrown.constructor &&
+        e.message === thrown.message && e.status === thrown.status && e.argument === thrown.argument, name);
+    }
+  }
+});
+
 test('the module exports the thirteen functions, malloc and free, and the runtime only', () => {
   const module = new WebAssembly.Module(wasmBytes);
   const exports = WebAssembly.Module.exports(module).map((e) => e.name).sort();

@@ -6,4 +6,5 @@ const hex: string = velt.md5('abc');
 const bytes: Uint8Array = velt.base64Decode(velt.base64Encode(new Uint8Array([0, 1, 2])));
 const pair: velt.KeyPair = velt.rsaMakeKey(0);
 const failure: number = new velt.VeltCryptError(velt.STATUS_BAD_SIZE, 'RSAMakeKey').status;
-void [hex, bytes, pair, failure, velt.default.sha512('x')];
+const later: Promise<velt.KeyPair> = velt.rsaMakeKeyAsync(0);
+void [hex, bytes, pair, failure, later, velt.default.sha512('x'), velt.default.base64DecodeAsync('AEEA')];
