@@ -89,8 +89,10 @@ check "the symbols file names the header's functions" test "$in_symbols" = "$dec
 check "the library exports the header's functions and nothing else" test "$exported" = "$declared"
 check "shlibs and symbols name the runtime package" grep -qx "libVelt_Crypt 1 libvelt-crypt1 (>= $VERSION)" \
   "$X/libvelt-crypt1/DEBIAN/shlibs"
+# The tool calls every export, so its dependency is the newest version the symbols file gives.
+NEWEST_SYMBOL=$(sed -n 's/^ [A-Za-z0-9]*@Base //p' "$SRC/debian/libvelt-crypt1.symbols" | sort -V | tail -n1)
 check "the tool depends on the runtime through the symbols file" bash -c \
-  "dpkg-deb -f '$(deb velt-crypt)' Depends | grep -q 'libvelt-crypt1 (>= $VERSION)'"
+  "dpkg-deb -f '$(deb velt-crypt)' Depends | grep -q 'libvelt-crypt1 (>= $NEWEST_SYMBOL)'"
 check "the ldconfig trigger" grep -qx "activate-noawait ldconfig" "$X/libvelt-crypt1/DEBIAN/triggers"
 check "no maintainer script runs ldconfig" bash -c "! grep -qs ldconfig '$X/libvelt-crypt1/DEBIAN/postinst' '$X/libvelt-crypt1/DEBIAN/postrm'"
 
@@ -162,7 +164,7 @@ check "velt-crypt --version" test "$(in_root velt-crypt --version)" = "velt-cryp
 check "velt-crypt md5 abc gives RFC 1321's digest" test "$(in_root velt-crypt md5 abc)" = "$MD5_ABC"
 check "python3: import velt_crypt loads the system library" in_root python3 -c "
 import os, velt_crypt
-assert velt_crypt.md5(b'abc') == b'$MD5_ABC'
+assert velt_crypt.md5(b'abc') == '$MD5_ABC'
 assert os.path.realpath(velt_crypt.library_path()) == '/$LIBDIR/libVelt_Crypt.so.$VERSION', velt_crypt.library_path()"
 check "the Python suite against the installed module" in_root env \
   VELT_CRYPT_LIBRARY="/$LIBDIR/libVelt_Crypt.so.1" PYTHONDONTWRITEBYTECODE=1 \
