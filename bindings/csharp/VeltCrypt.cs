@@ -56,9 +56,6 @@ namespace Velt
 
     public static class VeltCrypt
     {
-        // The native library is found before any call binds to it.
-        static VeltCrypt() { NativeLoader.Load(); }
-
         public const int StatusOk = 0;
         public const int StatusBadLength = -2;
         public const int StatusBadCharacter = -3;
@@ -322,6 +319,9 @@ namespace Velt
 
         static string Ascii(byte[] b) => Encoding.ASCII.GetString(b);
         static string Ascii(byte[] b, int n) => Encoding.ASCII.GetString(b, 0, n);
+
+        // The native library is found before any call binds to it.
+        static VeltCrypt() { NativeLoader.Load(); }
     }
 
     // Finds the native library before the first call: loading it by its full path makes the
