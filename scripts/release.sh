@@ -41,7 +41,7 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 
-scripts/deps.sh cmake make g++ libtommath-dev binutils python3 zip unzip llvm mono-mcs dpkg-dev \
+scripts/deps.sh cmake make g++ libtommath-dev binutils python3 zip unzip llvm mono-mcs openssl dpkg-dev \
   xz-utils g++-aarch64-linux-gnu binutils-aarch64-linux-gnu g++-s390x-linux-gnu \
   binutils-s390x-linux-gnu g++-i686-linux-gnu binutils-i686-linux-gnu \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix \
@@ -240,7 +240,7 @@ echo "== windows Velt_Crypt-$version-windows.zip"
 
 # ---- Debian packages --------------------------------------------------------------------
 if [ -x scripts/package-debian.sh ]; then
-  scripts/package-debian.sh "$out"
+  scripts/package-debian.sh "$out" "$work/debian"
 else
   echo "== no scripts/package-debian.sh in this checkout: no .deb packages"
 fi
