@@ -123,7 +123,8 @@ zip_tree() {
 
 rm -rf "$work/stage"
 mkdir -p "$work/stage"
-rm -f "$out"/*.whl "$out"/*.tgz "$out"/*.nupkg "$out"/*.zip "$out"/*.deb "$out"/SHA256SUMS
+rm -f "$out"/*.whl "$out"/*.tgz "$out"/*.nupkg "$out"/*.zip "$out"/*.deb "$out"/*.ddeb \
+  "$out"/*.changes "$out"/*.buildinfo "$out"/SHA256SUMS
 
 # ---- Python wheels ----------------------------------------------------------------------
 declare -A wheel_platform=(
