@@ -19,12 +19,16 @@ stage_release() {
   VELT_RELEASE_DEPS=$deps "$copy/src/scripts/release.sh" "$copy/dist" "$copy/work" >"$copy/release.log" 2>&1 ||
     { cat "$copy/release.log"; return 1; }
   # The packages, and the libraries, DLLs, import libraries and .def files they were made of.
-  # A Debian build's .buildinfo and .changes state its date and folder: they are left out.
-  local f n=0 differ=()
+  # A Debian build's .buildinfo and .changes state its date and folder: they are left out, of
+  # SHA256SUMS too.
+  local f n=0 differ=() sums='\.(buildinfo|changes)$'
+  cmp -s <(grep -Ev "$sums" build/dist/SHA256SUMS) <(grep -Ev "$sums" "$copy/dist/SHA256SUMS") ||
+    differ+=(dist/SHA256SUMS)
   while IFS= read -r f; do
     n=$((n + 1))
     cmp -s "build/$f" "$copy/${f#dist-}" || differ+=("$f")
-  done < <(cd build && find dist -maxdepth 1 -type f ! -name '*.buildinfo' ! -name '*.changes' &&
+  done < <(cd build && find dist -maxdepth 1 -type f ! -name '*.buildinfo' ! -name '*.changes' \
+      ! -name SHA256SUMS &&
     find dist-work/lib \( -name 'libVelt_Crypt.so.*.*' -o -name Velt_Crypt.dll -o \
       -name Velt_Crypt.dll.a -o -name Velt_Crypt.def \) -type f &&
     find dist-work/stage/windows -name '*.lib')
