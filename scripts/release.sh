@@ -10,8 +10,8 @@
 #   VeltCrypt.VERSION.nupkg        the C# assembly with runtimes/RID/native/ libraries
 #   Velt_Crypt-VERSION-windows.zip x64/ and x86/: DLL, .def, MSVC import library, MinGW
 #                                  import library; the headers, LICENSE, README, CHANGELOG
-#   *.deb                          the Debian packages (scripts/package-debian.sh), when
-#                                  that script is there
+#   *.deb, .changes, .buildinfo    the Debian packages with their -dbgsym packages and the
+#                                  build's records (scripts/package-debian.sh)
 #   SHA256SUMS
 # WORKDIR (build/dist-work by default) holds the builds: lib/TARGET/ the library per target,
 # stage/ the package trees. The cross-built LibTomMath of each target is kept in
@@ -23,14 +23,18 @@
 # is written with sorted entries, fixed times and fixed modes. Two runs of the same sources in
 # other folders give the same bytes (the release stage checks it).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 OUTDIR [WORKDIR]" >&2; exit 2; }
+# The folders as the caller names them, then the checkout as the current folder.
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
-work=${2:-$root/build/dist-work}
+if [ $# -eq 2 ]; then
+  mkdir -p "$2"
+  work=$(cd "$2" && pwd)
+fi
+cd "$(dirname "$0")/.."
+root=$PWD
+work=${work:-$root/build/dist-work}
 mkdir -p "$work"
-work=$(cd "$work" && pwd)
 deps=${VELT_RELEASE_DEPS:-$root/build/release-deps}
 jobs=${VELT_JOBS:-$(nproc)}
 
@@ -240,11 +244,7 @@ zip_tree "$work/stage/windows" "$out/Velt_Crypt-$version-windows.zip"
 echo "== windows Velt_Crypt-$version-windows.zip"
 
 # ---- Debian packages --------------------------------------------------------------------
-if [ -x scripts/package-debian.sh ]; then
-  scripts/package-debian.sh "$out" "$work/debian"
-else
-  echo "== no scripts/package-debian.sh in this checkout: no .deb packages"
-fi
+scripts/package-debian.sh "$out" "$work/debian"
 
 (cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%P\n' | sort |
   xargs -d '\n' sha256sum >SHA256SUMS)
