@@ -53,7 +53,8 @@ if want python; then
 import velt_crypt, sys
 path = velt_crypt.library_path()
 assert "/site-packages/velt_crypt/" in path, path
-assert velt_crypt.md5(b"abc") == b"900150983CD24FB0D6963F7D28E17F72"
+digest = velt_crypt.md5(b"abc")
+assert (digest.decode() if isinstance(digest, bytes) else digest) == "900150983CD24FB0D6963F7D28E17F72"
 print("source install loads", path)'
   "$scratch/venv-source/bin/pip" install -q --no-index -e "$source_dir/bindings/python"
   "$scratch/venv-source/bin/python" -c '
@@ -62,7 +63,8 @@ package = os.path.dirname(velt_crypt.__file__)
 assert package == sys.argv[1], package
 path = velt_crypt.library_path()
 assert os.path.exists(path) and "site-packages" not in path, path
-assert velt_crypt.md5(b"abc") == b"900150983CD24FB0D6963F7D28E17F72"
+digest = velt_crypt.md5(b"abc")
+assert (digest.decode() if isinstance(digest, bytes) else digest) == "900150983CD24FB0D6963F7D28E17F72"
 print("editable install: the package of", package, "with", os.path.realpath(path))' \
     "$source_dir/bindings/python/velt_crypt"
 fi
