@@ -15,10 +15,12 @@
 // rather than cut short. A null argument throws ArgumentNullException naming
 // the method's own parameter.
 //
-// C# 7 and .NET Standard 2.0 APIs only (mono's mcs compiles it). On Windows the library is found
-// as Velt_Crypt.dll; under mono on Linux and macOS through the dllmap of
-// VeltCrypt.dll.config (beside the assembly compiled from this file), which
-// names libVelt_Crypt.so.1, the runtime library itself.
+// C# 7 and .NET Standard 2.0 APIs only (mono's mcs compiles it). The native library is, in
+// this order: the file named by the environment variable VELT_CRYPT_LIBRARY; the package's own
+// runtimes/RID/native/ library (beside the assembly, or two folders up from it as in a NuGet
+// package's lib/netstandard2.0/); the system's, found as Velt_Crypt.dll on Windows and under
+// mono on Linux and macOS through the dllmap of VeltCrypt.dll.config (beside the assembly),
+// which names libVelt_Crypt.so.1, the runtime library itself.
 using System;
 using System.Runtime.InteropServices;
 using System.Text;
@@ -119,8 +121,11 @@ namespace Velt
         // a caller-sized buffer out. Only the safe methods below call them.
         static class Native
         {
-            const string Dll = "Velt_Crypt.dll";
+            // "Velt_Crypt": Velt_Crypt.dll on Windows, libVelt_Crypt.so for .NET on Linux
+            // (runtimes/RID/native/ of the package); mono's dllmap names libVelt_Crypt.so.1.
+            const string Dll = "Velt_Crypt";
             const CallingConvention Cc = CallingConvention.Cdecl;
+
 
             [DllImport(Dll, CallingConvention = Cc, ExactSpelling = true)] internal static extern int AESEncrypt(byte[] plaintext, byte[] key, byte[] output);
             [DllImport(Dll, CallingConvention = Cc, ExactSpelling = true)] internal static extern int AESDecrypt(byte[] ciphertext, byte[] key, byte[] output);
@@ -511,5 +516,62 @@ namespace Velt
 
         static string Ascii(byte[] b) => Encoding.ASCII.GetString(b);
         static string Ascii(byte[] b, int n) => Encoding.ASCII.GetString(b, 0, n);
+
+        // The native library is found before any call binds to it.
+        static VeltCrypt() { NativeLoader.Load(); }
+    }
+
+    // Finds the native library before the first call: loading it by its full path makes the
+    // process hold it, and the DllImport of "Velt_Crypt" then binds to the library already
+    // loaded (on Windows by its file name, on Linux by its SONAME libVelt_Crypt.so.1). Without
+    // a file to preload, DllImport searches the system as usual.
+    static class NativeLoader
+    {
+        [DllImport("kernel32", CharSet = CharSet.Unicode, SetLastError = true)]
+        static extern IntPtr LoadLibraryW(string path);
+
+        [DllImport("libdl.so.2", EntryPoint = "dlopen")]
+        static extern IntPtr DlOpen(string path, int flags);
+
+        const int RtldNow = 2, RtldGlobal = 0x100;
+
+        static bool IsWindows => Environment.OSVersion.Platform == PlatformID.Win32NT;
+
+        internal static void Load()
+        {
+            string chosen = Environment.GetEnvironmentVariable("VELT_CRYPT_LIBRARY");
+            if (!string.IsNullOrEmpty(chosen))
+            {
+                if (!Open(chosen))
+                    throw new DllNotFoundException("cannot load the Velt_Crypt library " + chosen +
+                                                   " named by VELT_CRYPT_LIBRARY");
+                return;
+            }
+            string here;
+            try { here = System.IO.Path.GetDirectoryName(typeof(NativeLoader).Assembly.Location); }
+            catch (NotSupportedException) { return; }
+            if (string.IsNullOrEmpty(here)) return;
+            string file = IsWindows ? "Velt_Crypt.dll" : "libVelt_Crypt.so";
+            // The runtime identifiers of this bitness; a library of another CPU fails to load
+            // and the next is tried.
+            string[] rids = IsWindows ? (IntPtr.Size == 8 ? new[] { "win-x64" } : new[] { "win-x86" })
+                                      : (IntPtr.Size == 8 ? new[] { "linux-x64", "linux-arm64" } : new string[0]);
+            foreach (string root in new[] { here, System.IO.Path.Combine(here, "..", "..") })
+                foreach (string rid in rids)
+                {
+                    string path = System.IO.Path.Combine(root, "runtimes", rid, "native", file);
+                    if (System.IO.File.Exists(path) && Open(System.IO.Path.GetFullPath(path))) return;
+                }
+        }
+
+        static bool Open(string path)
+        {
+            try
+            {
+                return (IsWindows ? LoadLibraryW(path) : DlOpen(path, RtldNow | RtldGlobal)) != IntPtr.Zero;
+            }
+            catch (DllNotFoundException) { return false; }
+            catch (EntryPointNotFoundException) { return false; }
+        }
     }
 }

@@ -22,8 +22,10 @@
 // that a long call (a 4096-bit key, a large text) does not hold up the event
 // loop. Its failures, argument errors included, reject the Promise.
 //
-// The library is found by the environment variable VELT_CRYPT_LIBRARY (its
-// path), else by the system's loader under its runtime name.
+// The library is, in this order: the file named by the environment variable
+// VELT_CRYPT_LIBRARY; the package's own prebuilds/PLATFORM-ARCH/ library (as
+// process.platform and process.arch name them: linux-x64, win32-ia32, ...);
+// the system's, found by its loader under the runtime name.
 'use strict';
 
 const koffi = require('koffi');
@@ -68,11 +70,30 @@ class VeltCryptError extends Error {
 
 let native = null;
 
+// The library file to load, and whether it was asked for by VELT_CRYPT_LIBRARY.
+function libraryPath() {
+  if (process.env.VELT_CRYPT_LIBRARY) return process.env.VELT_CRYPT_LIBRARY;
+  const name = process.platform === 'win32' ? 'Velt_Crypt.dll'
+    : process.platform === 'darwin' ? 'libVelt_Crypt.1.dylib' : 'libVelt_Crypt.so.1';
+  const bundled = require('path').join(__dirname, 'prebuilds', `${process.platform}-${process.arch}`, name);
+  return require('fs').existsSync(bundled) ? bundled : name;
+}
+
+function loadLibrary() {
+  const file = libraryPath();
+  try {
+    return koffi.load(file);
+  } catch (e) {
+    const how = process.env.VELT_CRYPT_LIBRARY ? 'named by VELT_CRYPT_LIBRARY'
+      : `(no prebuilds/${process.platform}-${process.arch}/ in the package, nor one on the system: ` +
+        'set VELT_CRYPT_LIBRARY to its path)';
+    throw new Error(`cannot load the Velt_Crypt library ${file} ${how}: ${e.message}`);
+  }
+}
+
 function library() {
   if (native) return native;
-  const defaultName = process.platform === 'win32' ? 'Velt_Crypt.dll'
-    : process.platform === 'darwin' ? 'libVelt_Crypt.1.dylib' : 'libVelt_Crypt.so.1';
-  const lib = koffi.load(process.env.VELT_CRYPT_LIBRARY || defaultName);
+  const lib = loadLibrary();
   const text = 'const uint8_t *';
   const out = 'uint8_t *';
   const f = (name, args) => lib.func(name, 'int32_t', args);

@@ -305,6 +305,12 @@ class Calls(unittest.TestCase):
         self.assertEqual(errors, [])
 
 
+def built_library():
+    """The library under test: VELT_CRYPT_LIBRARY's, or the one the installed
+    package carries (a wheel run with no library named)."""
+    return os.environ.get("VELT_CRYPT_LIBRARY") or velt_crypt.library_path()
+
+
 class Loading(unittest.TestCase):
     def run_copy(self, with_library, env_path):
         """Imports a copy of the package in a fresh interpreter, with or
@@ -312,7 +318,7 @@ class Loading(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             package = pathlib.Path(tmp) / "velt_crypt"
             shutil.copytree(pathlib.Path(velt_crypt.__file__).parent, package)
-            built = pathlib.Path(os.environ["VELT_CRYPT_LIBRARY"])
+            built = pathlib.Path(built_library())
             if with_library:
                 shutil.copy(built, package / "libVelt_Crypt.so.1")
             env = {k: v for k, v in os.environ.items() if k != "VELT_CRYPT_LIBRARY"}
@@ -332,7 +338,7 @@ class Loading(unittest.TestCase):
         self.assertEqual(digest, "D41D8CD98F00B204E9800998ECF8427E")
 
     def test_environment_variable_comes_first(self):
-        built = os.environ["VELT_CRYPT_LIBRARY"]
+        built = built_library()
         done = self.run_copy(with_library=True, env_path=built)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout.split()[0], built)
