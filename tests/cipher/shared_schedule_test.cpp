@@ -33,8 +33,8 @@ struct Scheme {
 Scheme MakeScheme(const std::string& text, const std::string& key, std::size_t block) {
   Scheme s;
   std::size_t padded = 0, key_rounded = 0;
-  RoundedLength(text.size(), block, padded);
-  RoundedLength(key.size(), block, key_rounded);
+  PaddedLength(text.size(), block, padded);
+  PaddedLength(key.size(), block, key_rounded);
   s.working = std::max(padded, key_rounded);
   s.padded.resize(padded);
   s.stretched.resize(s.working + 1);

@@ -89,7 +89,7 @@ TEST(HexCodec, WholeRunsAndTailsAgreeWithTheOneByteRule) {
   });
 }
 
-TEST(RoundedLength, Table) {
+TEST(PaddedLength, Table) {
   struct Case {
     std::size_t x, block, expected;
   };
@@ -97,16 +97,16 @@ TEST(RoundedLength, Table) {
                         {32, 16, 32}, {0, 8, 8},   {8, 8, 8},    {9, 8, 16},   {303, 8, 304}};
   for (const auto& c : cases) {
     std::size_t out = 0;
-    ASSERT_TRUE(RoundedLength(c.x, c.block, out));
+    ASSERT_TRUE(PaddedLength(c.x, c.block, out));
     EXPECT_EQ(out, c.expected) << c.x << "/" << c.block;
   }
   std::size_t out = 0;
-  EXPECT_FALSE(RoundedLength(SIZE_MAX - 3, 16, out));
+  EXPECT_FALSE(PaddedLength(SIZE_MAX - 3, 16, out));
 }
 
 std::vector<std::uint8_t> Pad(const std::string& text, std::size_t block) {
   std::size_t padded = 0;
-  EXPECT_TRUE(RoundedLength(text.size(), block, padded));
+  EXPECT_TRUE(PaddedLength(text.size(), block, padded));
   std::vector<std::uint8_t> out(padded);
   PadPlainText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out.data(), padded);
   return out;
