@@ -84,7 +84,7 @@ void Tables(Work& w) {
 // shared eight, expanded once), long key texts a chunk of keys at a time.
 template <bool Encrypt>
 void Bitsliced(Work& w) {
-  velt::AESPortableTextBlocks(w.data.data(), w.count, w.key.data(), w.key.size(), Encrypt);
+  velt::AESBitslicedTextBlocks(w.data.data(), w.runs, w.key.data(), w.key.size(), Encrypt);
 }
 
 template <bool Encrypt>
