@@ -24,7 +24,7 @@
 
 #include "cipher/aes.h"
 #include "cipher/aes_bitsliced.h"
-#include "helpers/aes_table_code.h"
+#include "reference/aes_table_code.h"
 #include "text/block_text.h"
 #include "text/cipher_text.h"
 

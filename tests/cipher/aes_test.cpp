@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cipher/aes.h"
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "reference/primitives.h"
 
 namespace velt {
 namespace {

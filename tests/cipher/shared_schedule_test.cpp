@@ -12,9 +12,9 @@
 
 #include "cipher/aes.h"
 #include "cipher/blowfish.h"
-#include "cipher/des_reference.h"
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "reference/des_reference.h"
+#include "reference/primitives.h"
 #include "text/block_text.h"
 #include "text/cipher_text.h"
 

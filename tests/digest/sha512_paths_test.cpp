@@ -11,9 +11,9 @@
 #include "digest/sha512.h"
 #include "helpers/guarded.h"
 #include "helpers/paths.h"
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
 #include "helpers/vectors.h"
+#include "reference/primitives.h"
 #include "support/endian.h"
 
 namespace velt {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "reference/primitives.h"
 #include "text/block_text.h"
 
 namespace velt {
