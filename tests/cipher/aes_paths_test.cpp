@@ -112,6 +112,11 @@ TEST(AESTextPaths, EveryPathGivesAFreshSchedulePerBlock) {
           ASSERT_EQ(std::string(back.chars()), text) << n << " " << k;
         }
       });
+      // And the path this CPU picks by itself (under the x86models stage's
+      // CPUs without AES-NI, the bitsliced code).
+      std::vector<char> out(expected.size() + 1);
+      ASSERT_EQ(AESEncryptText(TextOf(text.c_str()), TextOf(key.c_str()), out.data()), STATUS_OK);
+      ASSERT_EQ(std::string(out.data()), expected) << n << " " << k;
     }
   }
 }

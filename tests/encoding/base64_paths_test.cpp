@@ -86,5 +86,41 @@ TEST(Base64Paths, DecodeGivesTheRecordedBytesOnEveryPathAndFindsEveryFault) {
   }
 }
 
+// The SSSE3 pieces on their own, every buffer exactly as long as the
+// contract allows and flush against a no-access page: the encoder's 16-byte
+// reads stay inside the text, the decoder's 16-byte writes inside the bytes
+// that the text decodes to (the text functions give them copies of their
+// own, where a page after the caller's buffers would see nothing).
+TEST(Base64Paths, VectorPiecesStayInsideTheirBuffers) {
+#if VELT_X86
+  if (!Available(Base64Path::kSsse3)) GTEST_SKIP() << "no SSSE3";
+  auto rng = velt_test::MakeRng(82);
+  for (std::size_t length = 1; length <= 200; ++length) {
+    const std::string text = velt_test::RandomText(rng, length);
+    for (const auto side : kGuardSides) {
+      velt_test::GuardedCopy in(text.data(), length, side);
+      Guarded out(4 * ((length + 2) / 3), side);
+      const std::size_t done = Base64Ssse3Encode(in.bytes(), length, out.chars());
+      EXPECT_EQ(done % 12, 0u) << length;
+    }
+  }
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t length = 8; length <= 260; length += 4) {
+    std::string chars(length, 'A');
+    for (auto& c : chars) c = kAlphabet[rng() % 64];
+    for (const auto side : kGuardSides) {
+      velt_test::GuardedCopy in(chars.data(), length - 4, side);
+      // The fewest bytes a text of `length` characters decodes to, and its NUL.
+      Guarded out(3 * (length - 4) / 4 + 2, side);
+      const std::size_t done = Base64Ssse3Decode(in.bytes(), length - 4, out.bytes());
+      EXPECT_EQ(done % 16, 0u) << length;
+    }
+  }
+#else
+  GTEST_SKIP() << "no SSSE3 code in this build";
+#endif
+}
+
 }  // namespace
 }  // namespace velt
