@@ -24,7 +24,7 @@
 
 #include "cipher/aes.h"
 #include "cipher/aes_bitsliced.h"
-#include "helpers/aes_table_code.h"
+#include "reference/aes_table_code.h"
 #include "text/block_text.h"
 #include "text/cipher_text.h"
 
@@ -84,7 +84,7 @@ void Tables(Work& w) {
 // shared eight, expanded once), long key texts a chunk of keys at a time.
 template <bool Encrypt>
 void Bitsliced(Work& w) {
-  velt::AESPortableTextBlocks(w.data.data(), w.count, w.key.data(), w.key.size(), Encrypt);
+  velt::AESBitslicedTextBlocks(w.data.data(), w.runs, w.key.data(), w.key.size(), Encrypt);
 }
 
 template <bool Encrypt>

@@ -60,7 +60,7 @@ void Register(std::size_t n) {
                                  const std::string text = Text(n);
                                  char out[129];
                                  for (auto _ : state) {
-                                   velt::SHA512EncryptText(text.c_str(), out);
+                                   velt::SHA512HexText(text.c_str(), out);
                                    benchmark::DoNotOptimize(out);
                                  }
                                  set_bytes(state);

@@ -11,7 +11,7 @@ scripts/deps.sh clang-14 libclang-rt-14-dev llvm-14 cmake make libtommath-dev
 seconds="${FUZZ_SECONDS:-20}"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target fuzz_all
+cmake --build --preset fuzz -j"${VELT_JOBS:-$(nproc)}" --target fuzz_all
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

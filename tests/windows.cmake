@@ -29,9 +29,7 @@ set(VELT_LINUX_ONLY_TESTS
     digest/md5_api_test.cpp
     digest/sha256_test.cpp
     digest/sha512_api_test.cpp
-    digest/sha512_paths_test.cpp
     encoding/base64_api_test.cpp
-    encoding/base64_paths_test.cpp
     random/random_bytes_test.cpp
     rsa/miller_rabin_primes_test.cpp
     rsa/miller_rabin_test.cpp
@@ -87,8 +85,10 @@ if(VELT_API_TESTS)
   velt_windows_gtest(velt_api_tests)
 endif()
 
+# The path tests' vectors, built in (tests/data/).
+include(${CMAKE_CURRENT_SOURCE_DIR}/data/TestData.cmake)
 if(VELT_CORE_TESTS)
-  add_executable(velt_core_tests ${VELT_CORE_TESTS})
+  add_executable(velt_core_tests ${VELT_CORE_TESTS} ${VELT_TEST_DATA_SOURCE})
   target_link_libraries(velt_core_tests PRIVATE velt_core GTest::gtest_main)
   velt_windows_gtest(velt_core_tests)
 endif()

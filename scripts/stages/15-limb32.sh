@@ -4,8 +4,8 @@ register_stage limb32 native default
 stage_limb32() {
   scripts/deps.sh g++-i686-linux-gnu
   cmake --preset limb32 >/dev/null
-  cmake --build --preset limb32 -j"$jobs" --target velt_core_tests velt_api_tests
-  ctest --preset limb32 -j"$jobs" -R 'Montgomery|RSA|Oaep|MillerRabin|Prime|TrialDivision|KeyOfEachSize'
+  cmake --build --preset limb32 -j"$jobs" --target velt_label_rsa
+  ctest --preset limb32 -j"$jobs" -L rsa
   local f
   for f in src/bignum/*.cpp src/rsa/*.cpp; do
     i686-linux-gnu-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \

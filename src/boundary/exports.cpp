@@ -53,11 +53,11 @@ VELT_EXPORT CryptStatus Base64Decode(const char* text, char* output) {
 }
 
 VELT_EXPORT CryptStatus MD5Encrypt(const char* text, char* output) {
-  return velt::MD5EncryptText(text, output);
+  return velt::MD5HexText(text, output);
 }
 
 VELT_EXPORT CryptStatus SHAEncrypt(const char* text, char* output) {
-  return velt::SHA512EncryptText(text, output);
+  return velt::SHA512HexText(text, output);
 }
 
 VELT_EXPORT CryptStatus RSAMakeKey(std::int32_t index, char* modulus, char* private_exponent) {

@@ -14,6 +14,8 @@
 
 namespace velt {
 
+struct KeyRuns;
+
 // ---- paths --------------------------------------------------------------------
 
 enum class AESPath : std::uint8_t { kAuto, kPortable, kAesNi, kArmv8 };
@@ -36,6 +38,16 @@ void AESEncryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::s
 void AESDecryptBlocks(const std::uint8_t key[16], const std::uint8_t* in, std::size_t in_stride,
                       std::uint8_t* out, std::size_t out_stride, std::size_t count,
                       AESPath path = AESPath::kAuto) noexcept;
+
+// The blocks of a text, in place, on any path: `runs.count` blocks back to
+// back, block i under the stretched key's bytes 16 i to 16 i + 15 (from a key
+// text of `key_length` bytes, of which the first min(key_length, 16 count)
+// are read), the blocks grouped into runs under one key by `runs`
+// (BlockKeyRuns with the shared keys reaching to the last block). Every path
+// takes the same runs; the bitsliced one puts blocks of different keys into
+// one batch. Key bytes made on the way are wiped inside.
+void AESTextBlocks(std::uint8_t* data, const KeyRuns& runs, const std::uint8_t* key,
+                   std::size_t key_length, bool encrypt, AESPath path = AESPath::kAuto) noexcept;
 
 // The random generator's stream: AES-256 under `key` of the 16-byte
 // little-endian counter from 1 on, one block per counter value; exactly `n`

@@ -2,20 +2,20 @@
 // every CPU. No key or data byte decides a branch or a memory index; the
 // S-box is a circuit of XOR, AND and NOT on bit planes.
 //
-// Layout: a batch of blocks is held as eight bit planes, plane i holding bit
-// i of every byte of every block. Each 64-bit element of a plane holds four
-// blocks: byte (row r, column c) of block b at bit 16r + 4c + b. Builds with
-// native 128-bit vectors use two elements per plane (eight blocks a batch),
-// the others one (four blocks).
-//
+// A batch of blocks is held as eight bit planes (aes_bitsliced_core.h). Builds
+// with native 128-bit vectors carry eight blocks a batch, the others four.
 // Every lane of a batch may carry a key of its own: the key schedule runs on
-// the bit planes too, expanding the keys of a whole batch at once.
+// the bit planes too, expanding the keys of a whole batch at once
+// (aes_bitsliced_schedule.cpp). The drivers below (aes_bitsliced.cpp) cut
+// runs of blocks into batches.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace velt {
+
+struct KeyRuns;
 
 // Blocks per batch on this build (8 with 128-bit vectors, else 4).
 std::size_t AESBitslicedLanes() noexcept;
@@ -31,6 +31,12 @@ void AESBitslicedEncrypt128(const std::uint8_t* keys, std::size_t own, std::size
                             const std::uint8_t* in, std::uint8_t* out, std::size_t count) noexcept;
 void AESBitslicedDecrypt128(const std::uint8_t* keys, std::size_t own, std::size_t period,
                             const std::uint8_t* in, std::uint8_t* out, std::size_t count) noexcept;
+
+// The blocks of a text in place, as AESTextBlocks (aes.h) has them: block i
+// under the stretched key's bytes 16 i to 16 i + 15, the blocks grouped by
+// `runs` (an AES text's runs: the shared keys reach to its last block).
+void AESBitslicedTextBlocks(std::uint8_t* data, const KeyRuns& runs, const std::uint8_t* key,
+                            std::size_t key_length, bool encrypt) noexcept;
 
 // One 128-bit key, blocks at strides: block k is read at in + k * in_stride
 // and written at out + k * out_stride (the shape of the other AES paths).

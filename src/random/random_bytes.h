@@ -25,8 +25,8 @@ std::uint32_t TimeText(const UtcTime& time, char out[kTimeTextLimit]) noexcept;
 // Writes exactly `n` bytes derived from `seed` (a NUL-terminated text, only its
 // first 128 bytes used) and the clock reading `time`. STATUS_OK, or
 // STATUS_BAD_LENGTH for n = 0 with nothing written. The cipher runs through
-// the processor's AES instructions where the CPU has them, else the table
-// code; `path` can pin either (the results are the same).
+// the processor's AES instructions where the CPU has them, else the bitsliced
+// code; `path` can pin any of them (the results are the same).
 CryptStatus RandomBytesAt(const char* seed, std::uint32_t n, const UtcTime& time, std::uint8_t* out,
                           AESPath path = AESPath::kAuto) noexcept;
 

@@ -36,7 +36,7 @@ CryptStatus EncryptBlockText(const Cipher& cipher, Text plaintext, Text key,
   constexpr std::size_t kBlock = Cipher::kBlock;
   const std::size_t length = plaintext.size(), key_length = key.size();
   std::size_t padded = 0, key_rounded = 0, reach = 0, total = 0;
-  if (!RoundedLength(length, kBlock, padded) || !RoundedLength(key_length, kBlock, key_rounded) ||
+  if (!PaddedLength(length, kBlock, padded) || !PaddedLength(key_length, kBlock, key_rounded) ||
       !Cipher::KeyReach(padded, reach)) {
     return STATUS_NO_MEMORY;
   }
@@ -66,7 +66,7 @@ CryptStatus DecryptBlockText(const Cipher& cipher, Text ciphertext, Text key,
   if (length == 0 || length % (2 * kBlock) != 0) return STATUS_BAD_LENGTH;
   const std::size_t bytes = length / 2;
   std::size_t key_rounded = 0, reach = 0, total = 0;
-  if (!RoundedLength(key_length, kBlock, key_rounded) || !Cipher::KeyReach(bytes, reach)) {
+  if (!PaddedLength(key_length, kBlock, key_rounded) || !Cipher::KeyReach(bytes, reach)) {
     return STATUS_NO_MEMORY;
   }
   const std::size_t working = bytes > key_rounded ? bytes : key_rounded;

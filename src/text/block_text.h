@@ -1,4 +1,4 @@
-// The block-text rules of the three block-cipher interfaces: the rounded
+// The block-text rules of the three block-cipher interfaces: the padded
 // length, padding with the counting bytes 0, 1, 2, ..., key stretching with
 // runs of 0xFF down to 0x80 (made a block at a time, never in full), and which
 // blocks share a key.
@@ -12,17 +12,18 @@
 
 namespace velt {
 
-// R(X, B): B when X < B, X when X is a positive multiple of B, otherwise X
-// rounded up to the next multiple of B; the rule of the public size helpers,
-// whose VeltCryptPaddedLength it calls. Returns false on size_t overflow.
-inline bool RoundedLength(std::size_t x, std::size_t block, std::size_t& out) noexcept {
-  out = VeltCryptPaddedLength(x, block);
+// P(L, B), the padded length: B when L < B, L when L is a positive multiple
+// of B, otherwise L rounded up to the next multiple of B; the rule of the
+// public size helpers, whose VeltCryptPaddedLength it calls. Returns false on
+// size_t overflow.
+inline bool PaddedLength(std::size_t length, std::size_t block, std::size_t& out) noexcept {
+  out = VeltCryptPaddedLength(length, block);
   return out != 0;
 }
 
 // Fills padded[0 .. padded_length) with the text (length L <= padded_length)
 // followed by the bytes 0, 1, 2, ... up to padded_length. The caller passes
-// padded_length = R(L, B); for L = 0 that is one whole block of padding.
+// padded_length = P(L, B); for L = 0 that is one whole block of padding.
 void PadPlainText(const std::uint8_t* text, std::size_t length, std::uint8_t* padded,
                   std::size_t padded_length) noexcept;
 

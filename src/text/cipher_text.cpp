@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "cipher/aes.h"
-#include "cipher/aes_bitsliced.h"
 #include "cipher/blowfish.h"
 #include "cipher/des.h"
 #include "support/memory.h"
@@ -30,27 +29,13 @@ struct AESText : OneBlockKey<16> {
   static constexpr bool kStopsAtZero = true;
   AESPath path = AESPath::kAuto;
 
+  // Every path takes the text's blocks with their runs of shared keys.
   template <bool Encrypt>
   void Run(std::uint8_t* data, std::size_t bytes, const std::uint8_t* key, std::size_t key_length,
            std::size_t) const noexcept {
     const std::size_t count = bytes / kBlock;
-    if (Resolve(path) == AESPath::kPortable) {
-      AESPortableTextBlocks(data, count, key, key_length, Encrypt);
-      return;
-    }
-    // One run of AES blocks per set of blocks that share a key.
-    const KeyRuns runs = BlockKeyRuns(count, kBlock, key_length, count);
-    std::uint8_t block_key[kBlock];
-    ForEachKeyRun(runs, [&](std::size_t first, std::size_t step, std::size_t n) {
-      StretchedBytes(key, key_length, first * kBlock, kBlock, block_key);
-      std::uint8_t* at = data + first * kBlock;
-      if (Encrypt) {
-        AESEncryptBlocks(block_key, at, step * kBlock, at, step * kBlock, n, path);
-      } else {
-        AESDecryptBlocks(block_key, at, step * kBlock, at, step * kBlock, n, path);
-      }
-    });
-    SecureWipe(block_key, sizeof block_key);
+    AESTextBlocks(data, BlockKeyRuns(count, kBlock, key_length, count), key, key_length, Encrypt,
+                  path);
   }
 };
 
@@ -164,45 +149,6 @@ struct BlowFishText {
 };
 
 }  // namespace
-
-// The bitsliced code takes the blocks' keys together, so that blocks of
-// different keys share its batches: the keys of the blocks with a key of their
-// own, then the keys that repeat after them (eight, or as many blocks as
-// follow). Keys of more blocks than fit here go first, a chunk at a time, each
-// block under its own key.
-void AESPortableTextBlocks(std::uint8_t* data, std::size_t count, const std::uint8_t* key,
-                           std::size_t key_length, bool encrypt) noexcept {
-  constexpr std::size_t kBlock = 16, kKeyBlocks = 64;
-  const auto run = [encrypt](const std::uint8_t* keys, std::size_t own, std::size_t period,
-                             std::uint8_t* at, std::size_t n) {
-    if (encrypt) {
-      AESBitslicedEncrypt128(keys, own, period, at, at, n);
-    } else {
-      AESBitslicedDecrypt128(keys, own, period, at, at, n);
-    }
-  };
-  const KeyRuns runs = BlockKeyRuns(count, kBlock, key_length, count);
-  const std::size_t shared = count - runs.own;
-  const std::size_t period = shared == 0 ? 1 : (shared < runs.period ? shared : runs.period);
-  std::uint8_t keys[kKeyBlocks * kBlock];
-  std::size_t first = 0;
-  while (runs.own - first + period > kKeyBlocks) {
-    const std::size_t n = runs.own - first < kKeyBlocks ? runs.own - first : kKeyBlocks;
-    StretchedBytes(key, key_length, first * kBlock, n * kBlock, keys);
-    run(keys, 0, n, data + first * kBlock, n);
-    first += n;
-  }
-  if (first < count) {
-    // The blocks left: their own keys, then the repeating ones (none when
-    // every block has a key of its own: that slot stays zero).
-    const std::size_t own = runs.own - first;
-    const std::size_t known = own + (shared < period ? shared : period);
-    StretchedBytes(key, key_length, first * kBlock, known * kBlock, keys);
-    std::memset(keys + known * kBlock, 0, (own + period - known) * kBlock);
-    run(keys, own, period, data + first * kBlock, count - first);
-  }
-  SecureWipe(keys, sizeof keys);
-}
 
 CryptStatus AESEncryptText(Text plaintext, Text key, char* output, AESPath path) noexcept {
   AESText cipher;

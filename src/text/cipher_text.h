@@ -22,12 +22,6 @@ CryptStatus AESEncryptText(Text plaintext, Text key, char* output,
 CryptStatus AESDecryptText(Text ciphertext, Text key, char* output,
                            AESPath path = AESPath::kAuto) noexcept;
 
-// The blocks of an AES text on the portable (bitsliced) path, in place:
-// `count` blocks, block i under the stretched key's bytes 16 i to 16 i + 15,
-// from a key text of which the first min(key_length, 16 count) bytes are read.
-void AESPortableTextBlocks(std::uint8_t* data, std::size_t count, const std::uint8_t* key,
-                           std::size_t key_length, bool encrypt) noexcept;
-
 // The digits are those the DES variant forms from its bits, not the usual
 // hexadecimal of the ciphertext bytes. Decryption stops at the first zero byte.
 CryptStatus DESEncryptText(Text plaintext, Text key, char* output) noexcept;

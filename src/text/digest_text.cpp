@@ -2,11 +2,11 @@
 
 namespace velt {
 
-CryptStatus MD5EncryptText(const char* text, char* output) noexcept {
+CryptStatus MD5HexText(const char* text, char* output) noexcept {
   return DigestText<MD5Hash>(text, output);
 }
 
-CryptStatus SHA512EncryptText(const char* text, char* output) noexcept {
+CryptStatus SHA512HexText(const char* text, char* output) noexcept {
   return DigestText<SHA512Hash>(text, output);
 }
 

@@ -20,9 +20,9 @@ namespace velt {
 
 // The digest of the NUL-terminated `text`, its bytes before the NUL.
 // MD5: 32 uppercase hexadecimal digits and a NUL, 33 bytes.
-CryptStatus MD5EncryptText(const char* text, char* output) noexcept;
+CryptStatus MD5HexText(const char* text, char* output) noexcept;
 // SHA-512: 128 uppercase hexadecimal digits and a NUL, 129 bytes.
-CryptStatus SHA512EncryptText(const char* text, char* output) noexcept;
+CryptStatus SHA512HexText(const char* text, char* output) noexcept;
 
 // The piece of the text measured at a time: a whole number of blocks of
 // either digest, small enough to stay in the first-level cache.

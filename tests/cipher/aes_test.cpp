@@ -1,15 +1,13 @@
 // The T-table reference (the tests' one-block AES) against FIPS 197 and
-// OpenSSL; the runs of blocks under one key on every path (the bitsliced
-// code, the AES instructions, the ARMv8 extensions) against it.
+// OpenSSL; every path is checked against it in aes_paths_test.cpp.
 #include <gtest/gtest.h>
 #include <openssl/aes.h>
 
 #include <vector>
 
 #include "cipher/aes.h"
-#include "helpers/paths.h"
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "reference/primitives.h"
 
 namespace velt {
 namespace {
@@ -78,50 +76,6 @@ TEST(AESBlock, MatchesOpenSSLAndRoundTrips) {
     AESDecryptBlock(out, key, back);
     ASSERT_EQ(ToHex(back, 16), ToHex(block, 16)) << i;
   }
-}
-
-// ---- many blocks under one key, on every path ----
-
-TEST(AESBlocks, EveryPathMeetsFips197) {
-  // FIPS 197, Appendix C.1, run as ten copies of the block (past the eight
-  // that the hardware path keeps in flight).
-  const auto key = FromHex("000102030405060708090A0B0C0D0E0F");
-  const auto plain = FromHex("00112233445566778899AABBCCDDEEFF");
-  velt_test::ForEachPath<AESPath>([&](AESPath path) {
-    std::vector<std::uint8_t> data;
-    for (int k = 0; k < 10; ++k) data.insert(data.end(), plain.begin(), plain.end());
-    AESEncryptBlocks(key.data(), data.data(), 16, data.data(), 16, 10, path);
-    for (int k = 0; k < 10; ++k) {
-      EXPECT_EQ(ToHex(data.data() + 16 * k, 16), "69C4E0D86A7B0430D8CDB78070B4C55A") << k;
-    }
-    AESDecryptBlocks(key.data(), data.data(), 16, data.data(), 16, 10, path);
-    for (int k = 0; k < 10; ++k)
-      EXPECT_EQ(ToHex(data.data() + 16 * k, 16), ToHex(plain.data(), 16));
-  });
-}
-
-TEST(AESBlocks, EveryPathMatchesTheOneBlockTableCode) {
-  auto rng = velt_test::MakeRng(4);
-  velt_test::ForEachPath<AESPath>([&](AESPath path) {
-    for (std::size_t count : {1u, 7u, 8u, 9u, 17u, 40u}) {
-      for (std::size_t stride : {16u, 48u}) {
-        std::uint8_t key[16];
-        for (auto& b : key) b = static_cast<std::uint8_t>(rng());
-        std::vector<std::uint8_t> in(count * stride), out(count * 16), back(count * stride);
-        for (auto& b : in) b = static_cast<std::uint8_t>(rng());
-        AESEncryptBlocks(key, in.data(), stride, out.data(), 16, count, path);
-        for (std::size_t k = 0; k < count; ++k) {
-          std::uint8_t expected[16];
-          AESEncryptBlock(in.data() + k * stride, key, expected);
-          ASSERT_EQ(ToHex(out.data() + 16 * k, 16), ToHex(expected, 16)) << count << " " << k;
-        }
-        AESDecryptBlocks(key, out.data(), 16, back.data(), stride, count, path);
-        for (std::size_t k = 0; k < count; ++k) {
-          ASSERT_EQ(ToHex(back.data() + k * stride, 16), ToHex(in.data() + k * stride, 16));
-        }
-      }
-    }
-  });
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cipher/blowfish.h"
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "reference/primitives.h"
 
 namespace velt {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cipher/des.h"
-#include "cipher/des_reference.h"
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "reference/des_reference.h"
+#include "reference/primitives.h"
 
 namespace velt {
 namespace {

@@ -12,10 +12,9 @@
 
 #include "cipher/aes.h"
 #include "cipher/blowfish.h"
-#include "cipher/des_reference.h"
-#include "helpers/paths.h"
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "reference/des_reference.h"
+#include "reference/primitives.h"
 #include "text/block_text.h"
 #include "text/cipher_text.h"
 
@@ -33,8 +32,8 @@ struct Scheme {
 Scheme MakeScheme(const std::string& text, const std::string& key, std::size_t block) {
   Scheme s;
   std::size_t padded = 0, key_rounded = 0;
-  RoundedLength(text.size(), block, padded);
-  RoundedLength(key.size(), block, key_rounded);
+  PaddedLength(text.size(), block, padded);
+  PaddedLength(key.size(), block, key_rounded);
   s.working = std::max(padded, key_rounded);
   s.padded.resize(padded);
   s.stretched.resize(s.working + 1);
@@ -43,17 +42,6 @@ Scheme MakeScheme(const std::string& text, const std::string& key, std::size_t b
   StretchKey(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), s.stretched.data(),
              s.working);
   return s;
-}
-
-std::string ReferenceAES(const std::string& text, const std::string& key) {
-  const Scheme s = MakeScheme(text, key, 16);
-  std::string hex;
-  for (std::size_t i = 0; i < s.padded.size(); i += 16) {
-    std::uint8_t out[16];
-    AESEncryptBlock(s.padded.data() + i, s.stretched.data() + i, out);
-    hex += ToHex(out, 16);
-  }
-  return hex;
 }
 
 std::string ReferenceDES(const std::string& text, const std::string& key) {
@@ -125,27 +113,6 @@ TEST(KeyRuns, EveryBlockOnceAndEveryRunUnderOneKey) {
                     }
                   });
     for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], 1) << n << " block " << i;
-  }
-}
-
-TEST(SharedSchedules, AESTextMatchesAFreshSchedulePerBlockOnEveryPath) {
-  auto rng = velt_test::MakeRng(61);
-  for (std::size_t n : kTextLengths) {
-    for (std::size_t k : kKeyLengths) {
-      const std::string text = velt_test::RandomText(rng, n);
-      const std::string key = velt_test::RandomText(rng, k);
-      const std::string expected = ReferenceAES(text, key);
-      velt_test::ForEachPath<AESPath>([&](AESPath path) {
-        std::vector<char> out(expected.size() + 2, '\x5A');
-        ASSERT_EQ(AESEncryptText(TextOf(text.c_str()), TextOf(key.c_str()), out.data(), path),
-                  STATUS_OK);
-        ASSERT_EQ(std::string(out.data()), expected) << n << " " << k;
-        std::vector<char> back(expected.size() / 2 + 2, '\x5A');
-        ASSERT_EQ(AESDecryptText(TextOf(expected.c_str()), TextOf(key.c_str()), back.data(), path),
-                  STATUS_OK);
-        ASSERT_EQ(std::string(back.data()), text) << n << " " << k;
-      });
-    }
   }
 }
 

@@ -8,7 +8,7 @@
 #include "cipher/aes.h"
 #include "cipher/aes_bitsliced.h"
 #include "ct.h"
-#include "text/cipher_text.h"
+#include "text/block_text.h"
 
 using velt_ct::Expect;
 using velt_ct::Public;
@@ -46,8 +46,9 @@ int main() {
   // the repeating keys) and one as long as the text.
   for (const std::size_t key_length : {std::size_t{20}, sizeof keys}) {
     std::memcpy(out, data, sizeof data);
-    velt::AESPortableTextBlocks(out, kBlocks, keys, key_length, true);
-    velt::AESPortableTextBlocks(out, kBlocks, keys, key_length, false);
+    const velt::KeyRuns runs = velt::BlockKeyRuns(kBlocks, 16, key_length, kBlocks);
+    velt::AESBitslicedTextBlocks(out, runs, keys, key_length, true);
+    velt::AESBitslicedTextBlocks(out, runs, keys, key_length, false);
   }
 
   Public(back, sizeof back);

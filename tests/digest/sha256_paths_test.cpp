@@ -1,11 +1,13 @@
 // SHA-256's compression on each of its paths (the processor's SHA
 // instructions where the CPU has them) against the portable code, from random
-// chaining words over random blocks.
+// chaining words over random blocks, each block flush against a no-access
+// page at either end.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "digest/sha256.h"
+#include "helpers/guarded.h"
 #include "helpers/paths.h"
 #include "helpers/test_util.h"
 
@@ -19,10 +21,11 @@ TEST(SHA256Paths, EveryPathMatchesThePortableCompression) {
       SHA256State a{}, b{};
       for (auto& w : a.chaining) w = static_cast<std::uint32_t>(rng());
       std::memcpy(b.chaining, a.chaining, sizeof a.chaining);
-      std::uint8_t block[64];
-      for (auto& x : block) x = static_cast<std::uint8_t>(rng());
-      SHA256Compress(a, block, path);
-      SHA256Compress(b, block, SHA256Path::kPortable);
+      std::uint8_t bytes[64];
+      for (auto& x : bytes) x = static_cast<std::uint8_t>(rng());
+      velt_test::GuardedCopy block(bytes, sizeof bytes, velt_test::kGuardSides[i % 2]);
+      SHA256Compress(a, block.bytes(), path);
+      SHA256Compress(b, bytes, SHA256Path::kPortable);
       ASSERT_EQ(velt_test::ToHex(a.chaining, sizeof a.chaining),
                 velt_test::ToHex(b.chaining, sizeof b.chaining))
           << i;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "helpers/reference.h"
 #include "helpers/test_util.h"
+#include "reference/primitives.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "robustness/rsa_fixture_keys.h"
 #include "velt_crypt.h"
+#include "velt_crypt_size.h"
 
 namespace {
 
@@ -49,7 +50,21 @@ TEST(CallingRules, OutputMayOverlayAnyInput) {
   const auto one = [](CryptStatus (*f)(const char*, char*)) {
     return [f](const char* a, const char*, char* o) { return f(a, o); };
   };
+  const std::string key = "a key of some length";
+  const auto hex = [&](CryptStatus (*f)(const char*, const char*, char*)) {
+    std::vector<char> out(2 * text.size() + 64);
+    EXPECT_EQ(f(text.c_str(), key.c_str(), out.data()), STATUS_OK);
+    return std::string(out.data());
+  };
+  const std::string aes = hex(AESEncrypt), des = hex(DESEncrypt), blowfish = hex(BlowFishEncrypt);
   const std::vector<Case> cases = {
+      {"AESEncrypt", AESEncrypt, text, key, aes.size() + 1},
+      {"AESDecrypt", AESDecrypt, aes, key, text.size() + 1},
+      {"DESEncrypt", DESEncrypt, text, key, des.size() + 1},
+      {"DESDecrypt", DESDecrypt, des, key, text.size() + 1},
+      {"BlowFishEncrypt", BlowFishEncrypt, text, key, blowfish.size() + 1},
+      {"BlowFishDecrypt", BlowFishDecrypt, blowfish, key,
+       VeltCryptPaddedLength(text.size(), 8) + 1},
       {"Base64Encode", one(Base64Encode), text, "", std::strlen(b64.data()) + 1},
       {"Base64Decode", one(Base64Decode), b64.data(), "", text.size() + 1},
       {"MD5Encrypt", one(MD5Encrypt), text, "", 33},

@@ -1,12 +1,16 @@
-// Memory exhaustion at every allocation point of every exported function.
+// Memory exhaustion at every allocation point of every exported function:
+// the one allocation table of the suite, a row per function and case.
 //
 // For each case the sweep fails the 1st, 2nd, 3rd, ... allocation of the call
 // (the library's own and LibTomMath's alike) until a run sees no failure.
 // Every failed run must return STATUS_NO_MEMORY, leave both output buffers as
 // they were, leak nothing and leave no unwiped block behind; the final run
-// must give the normal result. Each case writes one row of the sweep table
-// (function, path, allocation points, failures tried, verdict) to the sweep
-// directory of the build, which scripts/test.sh prints.
+// must give the normal result. A row says whether its call must take memory
+// from the heap (a text or key past the stack's share: the sweep must then
+// find at least one allocation point, or it tests nothing) or must take none
+// (small texts, refused inputs, the digests, which stream). Each case writes one row of the sweep
+// table (function, path, allocation points, failures tried, verdict) to the sweep directory of the
+// build, which scripts/test.sh prints.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,11 +44,15 @@ struct Prepared {
   Verify verify;
 };
 
+// What a row's call must take from the heap.
+enum class Heap { kAny, kSome, kNone };
+
 struct SweepCase {
   const char* function;
   const char* path;
   std::size_t capacity;               // the most either buffer may receive
   std::function<Prepared()> prepare;  // builds the inputs, unarmed
+  Heap heap = Heap::kAny;
 };
 
 constexpr char kCanary = '\x5A';
@@ -104,6 +112,11 @@ void RunSweep(const SweepCase& c) {
   const int normal = p.call(expected.a.data(), expected.b.data());
   const AllocReport base = DisarmAllocator();
   ExpectClean(base, Name(c) + " normal run");
+  if (c.heap == Heap::kSome) {
+    EXPECT_GE(base.allocations, 1u) << Name(c) << ": past the stack's share, yet no allocation";
+  } else if (c.heap == Heap::kNone) {
+    EXPECT_EQ(base.allocations, 0u) << Name(c) << ": took memory from the heap";
+  }
   if (normal != STATUS_OK) {
     EXPECT_EQ(expected, untouched) << Name(c) << ": a failed call wrote its output";
   } else if (p.verify) {
@@ -144,41 +157,118 @@ std::string Cipher(CryptStatus (*encrypt)(const char*, const char*, char*), cons
   return out.data();
 }
 
+constexpr std::size_t kPastTheStack = 5000;  // above the 4 KiB that a call keeps on its stack
+
 // A block-cipher pair: encryption of the empty text and of a text of several
 // blocks under a key longer than it, decryption of the latter, and the
-// refused length (no allocation at all).
+// refused length (no allocation at all); small texts, which take nothing from
+// the heap; and texts and keys past the stack's share both ways, which take
+// their working memory from the heap.
 void AddBlockCipher(std::vector<SweepCase>& cases, const char* enc_name, const char* dec_name,
                     CryptStatus (*encrypt)(const char*, const char*, char*),
                     CryptStatus (*decrypt)(const char*, const char*, char*)) {
   static const std::string kText = "a text of several blocks, with bytes \xC3\xA9\xFF above 0x7F";
   static const std::string kKey(70, 'k');
-  cases.push_back({enc_name, "empty text, empty key", 64, [=] {
+  const auto both_ways = [&](const char* path, std::string text, std::string key, Heap heap) {
+    const std::size_t capacity = 2 * (text.size() + 16) + 1;
+    cases.push_back({enc_name, path, capacity,
+                     [=] {
+                       return Prepared{
+                           [=](char* o, char*) { return encrypt(text.c_str(), key.c_str(), o); },
+                           {}};
+                     },
+                     heap});
+    cases.push_back({dec_name, path, capacity,
+                     [=] {
+                       auto hex = std::make_shared<std::string>(Cipher(encrypt, text, key));
+                       return Prepared{
+                           [=](char* o, char*) { return decrypt(hex->c_str(), key.c_str(), o); },
+                           {}};
+                     },
+                     heap});
+  };
+  cases.push_back({enc_name, "empty text, empty key", 64,
+                   [=] {
                      return Prepared{[=](char* o, char*) { return encrypt("", "", o); }, {}};
-                   }});
-  cases.push_back({enc_name, "several blocks, long key", 256, [=] {
-                     return Prepared{
-                         [=](char* o, char*) { return encrypt(kText.c_str(), kKey.c_str(), o); },
-                         {}};
-                   }});
-  cases.push_back({dec_name, "several blocks, long key", 256, [=] {
-                     auto hex = std::make_shared<std::string>(Cipher(encrypt, kText, kKey));
-                     return Prepared{
-                         [=](char* o, char*) { return decrypt(hex->c_str(), kKey.c_str(), o); },
-                         {}};
-                   }});
+                   },
+                   Heap::kNone});
+  both_ways("several blocks, long key", kText, kKey, Heap::kAny);
+  both_ways("more than one block, key 'key'", "a text of some length, more than one block", "key",
+            Heap::kNone);
+  auto rng = velt_test::MakeRng(71);
+  for (const std::size_t n : {16u, 1000u}) {
+    both_ways(n == 16 ? "16 bytes, 20-byte key" : "1000 bytes, 20-byte key",
+              velt_test::RandomText(rng, n), velt_test::RandomText(rng, 20), Heap::kNone);
+  }
+  both_ways("text past the stack, 20-byte key", velt_test::RandomText(rng, kPastTheStack),
+            velt_test::RandomText(rng, 20), Heap::kSome);
+  both_ways("text and key past the stack", velt_test::RandomText(rng, kPastTheStack),
+            velt_test::RandomText(rng, 9000), Heap::kSome);
   cases.push_back(
-      {dec_name, "refused length", 64, [=] {
+      {dec_name, "refused length", 64,
+       [=] {
          return Prepared{[=](char* o, char*) { return decrypt("0123456789", "k", o); }, {}};
-       }});
+       },
+       Heap::kNone});
 }
 
 // A call of one text argument and one output that always gives the same
 // result.
 SweepCase Simple(const char* function, const char* path, std::size_t capacity,
-                 CryptStatus (*f)(const char*, char*), std::string text) {
-  return {function, path, capacity, [=] {
+                 CryptStatus (*f)(const char*, char*), std::string text, Heap heap = Heap::kAny) {
+  return {function, path, capacity,
+          [=] {
             return Prepared{[=](char* o, char*) { return f(text.c_str(), o); }, {}};
-          }};
+          },
+          heap};
+}
+
+// Base64 texts: short ones, refusals (which take nothing from the heap), and
+// texts past the stack's share both ways.
+void AddBase64(std::vector<SweepCase>& c) {
+  c.push_back(Simple("Base64Encode", "text of 3n+2 bytes", 64, Base64Encode, "\xC4\xE3 any text"));
+  c.push_back(Simple("Base64Encode", "text of 3n+1 bytes", 64, Base64Encode,
+                     "any carnal pleasure, and then some"));
+  c.push_back(Simple("Base64Encode", "refused empty text", 16, Base64Encode, "", Heap::kNone));
+  c.push_back(Simple("Base64Decode", "one '=' at the end", 64, Base64Decode, "QUJDREVGR0g="));
+  c.push_back(Simple("Base64Decode", "two '=' at the end", 64, Base64Decode, "YW55IGNhcm5hbA=="));
+  c.push_back(Simple("Base64Decode", "zero bytes decoded", 16, Base64Decode, "AAAA"));
+  struct Refusal {
+    const char* path;
+    const char* text;
+  };
+  for (const Refusal r :
+       {Refusal{"refused character", "QU D"}, Refusal{"refused length", "QUJ"},
+        Refusal{"refused length 5", "QUJDR"}, Refusal{"'=' inside", "QQ=A"},
+        Refusal{"space between groups", "QUJD QUJ"}, Refusal{"group after '=='", "QQ==QUJD"}}) {
+    c.push_back(Simple("Base64Decode", r.path, 16, Base64Decode, r.text, Heap::kNone));
+  }
+  auto rng = velt_test::MakeRng(72);
+  const std::string text = velt_test::RandomText(rng, kPastTheStack);
+  std::vector<char> encoded(4 * (text.size() / 3 + 1) + 1);
+  EXPECT_EQ(Base64Encode(text.c_str(), encoded.data()), STATUS_OK);
+  c.push_back(Simple("Base64Encode", "text past the stack", encoded.size(), Base64Encode, text,
+                     Heap::kSome));
+  c.push_back(Simple("Base64Decode", "text past the stack", text.size() + 1, Base64Decode,
+                     encoded.data(), Heap::kSome));
+}
+
+// The digests stream the text through a block of their own: no length takes
+// memory from the heap.
+void AddDigests(std::vector<SweepCase>& c) {
+  const std::string long_text(2 * kPastTheStack, 'l');
+  c.push_back(Simple("MD5Encrypt", "empty text", 33, MD5Encrypt, "", Heap::kNone));
+  c.push_back(Simple("MD5Encrypt", "text of two blocks", 33, MD5Encrypt, std::string(100, 'm'),
+                     Heap::kNone));
+  c.push_back(
+      Simple("MD5Encrypt", "300 bytes", 33, MD5Encrypt, std::string(300, 'q'), Heap::kNone));
+  c.push_back(Simple("MD5Encrypt", "text past the stack", 33, MD5Encrypt, long_text, Heap::kNone));
+  c.push_back(Simple("SHAEncrypt", "empty text", 129, SHAEncrypt, "", Heap::kNone));
+  c.push_back(Simple("SHAEncrypt", "text of two blocks", 129, SHAEncrypt, std::string(200, 's'),
+                     Heap::kNone));
+  c.push_back(
+      Simple("SHAEncrypt", "300 bytes", 129, SHAEncrypt, std::string(300, 'q'), Heap::kNone));
+  c.push_back(Simple("SHAEncrypt", "text past the stack", 129, SHAEncrypt, long_text, Heap::kNone));
 }
 
 using velt_test::FixtureKey;
@@ -297,17 +387,8 @@ const std::vector<SweepCase>& Cases() {
     AddBlockCipher(c, "AESEncrypt", "AESDecrypt", AESEncrypt, AESDecrypt);
     AddBlockCipher(c, "DESEncrypt", "DESDecrypt", DESEncrypt, DESDecrypt);
     AddBlockCipher(c, "BlowFishEncrypt", "BlowFishDecrypt", BlowFishEncrypt, BlowFishDecrypt);
-    c.push_back(
-        Simple("Base64Encode", "text of 3n+2 bytes", 64, Base64Encode, "\xC4\xE3 any text"));
-    c.push_back(Simple("Base64Encode", "refused empty text", 16, Base64Encode, ""));
-    c.push_back(Simple("Base64Decode", "one '=' at the end", 64, Base64Decode, "QUJDREVGR0g="));
-    c.push_back(Simple("Base64Decode", "zero bytes decoded", 16, Base64Decode, "AAAA"));
-    c.push_back(Simple("Base64Decode", "refused character", 16, Base64Decode, "QU D"));
-    c.push_back(Simple("Base64Decode", "refused length", 16, Base64Decode, "QUJ"));
-    c.push_back(Simple("MD5Encrypt", "empty text", 33, MD5Encrypt, ""));
-    c.push_back(Simple("MD5Encrypt", "text of two blocks", 33, MD5Encrypt, std::string(100, 'm')));
-    c.push_back(Simple("SHAEncrypt", "empty text", 129, SHAEncrypt, ""));
-    c.push_back(Simple("SHAEncrypt", "text of two blocks", 129, SHAEncrypt, std::string(200, 's')));
+    AddBase64(c);
+    AddDigests(c);
     AddRSA(c);
     return c;
   }();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "helpers/test_util.h"
-#include "rsa/bn_bridge.h"
-#include "rsa/miller_rabin_compare.h"
+#include "reference/bn_bridge.h"
+#include "reference/miller_rabin_compare.h"
 #include "rsa/prime.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "helpers/test_util.h"
+#include "reference/miller_rabin_compare.h"
 #include "rsa/bigint.h"
-#include "rsa/miller_rabin_compare.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "helpers/test_util.h"
-#include "rsa/bn_bridge.h"
+#include "reference/bn_bridge.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "helpers/test_util.h"
-#include "rsa/rsa_oracle.h"
+#include "reference/rsa_oracle.h"
 #include "velt_crypt.h"
 
 namespace {

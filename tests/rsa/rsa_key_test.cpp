@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rsa/bn_bridge.h"
+#include "reference/bn_bridge.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "reference/rsa_oracle.h"
 #include "rsa/bigint.h"
-#include "rsa/rsa_oracle.h"
 
 namespace velt_test {
 

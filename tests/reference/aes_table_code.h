@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "helpers/aes_tables.h"
+#include "reference/aes_tables.h"
 #include "support/endian.h"
 
 namespace velt {

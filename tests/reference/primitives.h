@@ -12,7 +12,7 @@
 #include "cipher/des.h"
 #include "digest/sha256.h"
 #include "digest/sha512.h"
-#include "helpers/aes_table_code.h"
+#include "reference/aes_table_code.h"
 #include "support/wipe.h"
 #include "text/block_text.h"
 #include "text/hex.h"

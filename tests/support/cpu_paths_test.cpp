@@ -71,21 +71,37 @@ TEST(CpuProbe, DecodesTheArm64Capabilities) {
 #endif
 }
 
-// A cross build's emulator run names the CPU it emulates (VELT_TEST_CPU), so
-// that a run meant for the ARMv8 paths fails when the probe does not find
-// just that CPU's instructions.
+// An emulator run names the CPU it emulates (VELT_TEST_CPU, as given to
+// qemu's -cpu), so that a run meant for some paths fails when the probe does
+// not find just that CPU's instructions: the ARMv8 CPUs of the aarch64 stage,
+// and the x86 CPUs of the x86models stage (qemu64, which has SSE2 alone, with
+// one path's instruction sets added).
 TEST(CpuProbe, FindsTheInstructionsOfTheEmulatedCpu) {
   const char* emulated = std::getenv("VELT_TEST_CPU");
   if (emulated == nullptr) GTEST_SKIP() << "no emulated CPU named";
+  constexpr CpuFeatures kArm = kArmAes | kArmSha2 | kArmSha512;
+  constexpr CpuFeatures kX86 =
+      kSse2 | kSsse3 | kSse41 | kAvx | kAvx2 | kBmi1 | kBmi2 | kAesNi | kShaNi | kAvx512Vl | kAdx;
   struct Case {
     const char* name;
-    CpuFeatures arm;
+    CpuFeatures mask;
+    CpuFeatures expected;
   };
-  const Case cases[] = {{"max", kArmAes | kArmSha2 | kArmSha512},
-                        {"cortex-a72", kArmAes | kArmSha2}};
+  const Case cases[] = {
+      {"max", kArm, kArmAes | kArmSha2 | kArmSha512},
+      {"cortex-a72", kArm, kArmAes | kArmSha2},
+      {"qemu64", kX86, kSse2},
+      {"qemu64,+ssse3", kX86, kSse2 | kSsse3},
+      {"qemu64,+aes", kX86, kSse2 | kAesNi},
+      {"qemu64,+bmi2", kX86, kSse2 | kBmi2},
+      {"qemu64,+ssse3,+sse4.1,+sse4.2,+avx,+bmi1,+bmi2,+xsave", kX86,
+       kSse2 | kSsse3 | kSse41 | kAvx | kBmi1 | kBmi2},
+      {"qemu64,+ssse3,+sse4.1,+sse4.2,+avx,+avx2,+bmi1,+bmi2,+xsave", kX86,
+       kSse2 | kSsse3 | kSse41 | kAvx | kAvx2 | kBmi1 | kBmi2},
+  };
   for (const Case& c : cases) {
     if (std::string(emulated) != c.name) continue;
-    EXPECT_EQ(DetectedCpuFeatures() & (kArmAes | kArmSha2 | kArmSha512), c.arm) << c.name;
+    EXPECT_EQ(DetectedCpuFeatures() & c.mask, c.expected) << c.name;
     return;
   }
   FAIL() << "no expectations for the CPU " << emulated;
