@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& modulus = texts[1];
   const std::string& exponent = texts[2];
   const std::size_t t = cipher.size(), m = modulus.size(), d = exponent.size();
-  const bool valid =
-      t >= 32 && m >= 32 && m <= 1024 && m % 32 == 0 && t % m == 0 && d >= 2 && d % 2 == 0;
+  // The empty ciphertext is the empty text's: its lengths are the key's alone.
+  const bool valid = (t == 0 || t >= 32) && m >= 32 && m <= 1024 && m % 32 == 0 && t % m == 0 &&
+                     d >= 2 && d % 2 == 0;
   velt_fuzz::Output out(valid ? t / 4 + 1 : 16);
   const CryptStatus status =
       RSADecrypt(cipher.c_str(), modulus.c_str(), exponent.c_str(), out.data());

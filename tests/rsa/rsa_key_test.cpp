@@ -114,8 +114,9 @@ TEST(RSAKeyGeneration, PrimeOneModEIsDrawnAgain) {
     // n = p q and e d = 1 mod lcm(p - 1, q - 1), by OpenSSL.
     auto n = velt_test::ToBn(key.n), d = velt_test::ToBn(key.d);
     velt_test::Bn p(BN_new()), q(BN_new()), t(BN_new()), g(BN_new()), lcm(BN_new());
-    BN_set_word(p.get(), kP);
-    BN_set_word(q.get(), kQ);
+    // Through LibTomMath's numbers: BN_set_word takes 32 bits on 32-bit targets.
+    p = velt_test::ToBn(key.p);
+    q = velt_test::ToBn(key.q);
     BN_mul(t.get(), p.get(), q.get(), ctx);
     EXPECT_EQ(BN_cmp(t.get(), n.get()), 0);
     BN_sub_word(p.get(), 1);

@@ -91,6 +91,8 @@ TEST(StackWipe, KeyGenerationLeavesNoPrimeOnTheDeadStack) {
     EXPECT_FALSE(velt_test::HoldsPrime(stack, p)) << "p on the dead stack, index " << index;
     EXPECT_FALSE(velt_test::HoldsPrime(stack, q)) << "q on the dead stack, index " << index;
   }
+}
+
 // AddressSanitizer keeps locals in frames of its own, off the thread's stack.
 #if defined(__SANITIZE_ADDRESS__)
 #define VELT_STACK_SCAN 0
