@@ -83,6 +83,13 @@ CryptStatus ChosenDraw(const char* seed, std::int32_t length, velt::RandomSource
   return STATUS_OK;
 }
 
+// A 64-bit value as an OpenSSL number (BN_set_word takes 32 bits on 32-bit targets).
+velt_test::Bn Word64(std::uint64_t v) {
+  unsigned char be[8];
+  for (int i = 0; i < 8; ++i) be[i] = static_cast<unsigned char>(v >> (56 - 8 * i));
+  return velt_test::Bn(BN_bin2bn(be, 8, nullptr));
+}
+
 // A prime whose p - 1 is divisible by 65537 is drawn again, for p and for q,
 // once or twice in a row; the key is made of the next ones.
 TEST(RSAKeyGeneration, PrimeOneModEIsDrawnAgain) {
@@ -98,8 +105,7 @@ TEST(RSAKeyGeneration, PrimeOneModEIsDrawnAgain) {
   };
   BN_CTX* ctx = BN_CTX_new();
   for (const std::uint64_t v : {kOne1, kOne2, kP, kQ}) {  // the fixture itself
-    velt_test::Bn prime(BN_new());
-    BN_set_word(prime.get(), v);
+    const velt_test::Bn prime = Word64(v);
     EXPECT_EQ(BN_check_prime(prime.get(), ctx, nullptr), 1);
     EXPECT_EQ(BN_mod_word(prime.get(), 65537) == 1, v == kOne1 || v == kOne2);
   }
@@ -114,9 +120,8 @@ TEST(RSAKeyGeneration, PrimeOneModEIsDrawnAgain) {
     // n = p q and e d = 1 mod lcm(p - 1, q - 1), by OpenSSL.
     auto n = velt_test::ToBn(key.n), d = velt_test::ToBn(key.d);
     velt_test::Bn p(BN_new()), q(BN_new()), t(BN_new()), g(BN_new()), lcm(BN_new());
-    // Through LibTomMath's numbers: BN_set_word takes 32 bits on 32-bit targets.
-    p = velt_test::ToBn(key.p);
-    q = velt_test::ToBn(key.q);
+    p = Word64(kP);
+    q = Word64(kQ);
     BN_mul(t.get(), p.get(), q.get(), ctx);
     EXPECT_EQ(BN_cmp(t.get(), n.get()), 0);
     BN_sub_word(p.get(), 1);
