@@ -28,10 +28,12 @@
 namespace velt::vec {
 namespace {
 
-// The vectors of working memory a kernel needs (a pad of n + 2 limbs fits in
-// its 2D vectors of product scratch).
-inline std::size_t LaneScratchVectors(const MontgomeryLanes& c) noexcept {
-  return ((std::size_t{1} << c.window) + 4) * c.digits + 2;
+// The vectors of working memory a kernel needs, with the table of a private
+// exponent's windows or without (65537). A pad of n + 2 limbs fits in the 2D
+// vectors of product scratch.
+inline std::size_t LaneScratchVectors(const MontgomeryLanes& c, bool with_table) noexcept {
+  const std::size_t entries = with_table ? std::size_t{1} << c.window : 0;
+  return (entries + 4) * c.digits + 2;
 }
 
 template <class Ops>
@@ -162,7 +164,7 @@ struct LaneKernel {
     }
   }
 
-  // The batch in L lanes; `scratch` holds LaneScratchVectors(c) vectors,
+  // The batch in L lanes; `scratch` holds LaneScratchVectors vectors,
   // aligned to a vector.
   static void Power(const MontgomeryLanes& c, const LaneBatch& batch, V* scratch) noexcept {
     const std::size_t d = c.digits;

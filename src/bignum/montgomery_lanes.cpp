@@ -158,11 +158,17 @@ std::size_t LaneWidthFor(LanePath path, std::size_t count) noexcept {
   return 1;
 }
 
-std::size_t PowerLanesScratchBytes(const MontgomeryLanes& lanes) noexcept {
-  std::size_t bytes = ModularPowerScratch(lanes.mont->n) * sizeof(Limb);
+std::size_t PowerLanesScratchBytes(const MontgomeryLanes& lanes, bool with_table,
+                                   std::size_t width) noexcept {
+  const std::size_t n = lanes.mont->n;
+  std::size_t bytes =
+      (with_table ? ModularPowerScratch(n) : MontgomeryProductScratch(n) + n) * sizeof(Limb);
 #if VELT_LANES
-  const std::size_t vectors = vec::LaneScratchVectors(lanes) * kMaxLanes * sizeof(std::uint64_t);
+  const std::size_t vectors =
+      vec::LaneScratchVectors(lanes, with_table) * width * sizeof(std::uint64_t);
   if (vectors > bytes) bytes = vectors;
+#else
+  (void)width;
 #endif
   return bytes + kAlign;
 }

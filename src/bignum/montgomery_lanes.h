@@ -81,8 +81,11 @@ struct LaneBatch {
 // resolved): 1 means the one-block engine. A choice by counts only.
 std::size_t LaneWidthFor(LanePath path, std::size_t count) noexcept;
 
-// Working memory of PowerLanes, in bytes (it aligns the memory itself).
-std::size_t PowerLanesScratchBytes(const MontgomeryLanes& lanes) noexcept;
+// Working memory, in bytes, of PowerInLanes up to `width` lanes, and of
+// PowerLanes for batches whose LaneWidthFor is at most `width`; with a
+// private exponent (`with_table`) or 65537. It aligns the memory itself.
+std::size_t PowerLanesScratchBytes(const MontgomeryLanes& lanes, bool with_table,
+                                   std::size_t width = kMaxLanes) noexcept;
 
 // Raises the batch (count 1 .. kMaxLanes): in groups of LaneWidthFor lanes,
 // a group of one on the one-block engine. `scratch` holds

@@ -54,7 +54,7 @@ struct Modulus {
   Modulus(const Bytes& modulus, LanePath path) : m(modulus) {
     EXPECT_TRUE(velt::MontgomerySetup(mont, m.data(), m.size()));
     EXPECT_TRUE(velt::MontgomeryLanesSetup(lanes, mont, path));
-    scratch.resize(velt::PowerLanesScratchBytes(lanes));
+    scratch.resize(velt::PowerLanesScratchBytes(lanes, true));
   }
   Number Limbs(const Bytes& be) const {
     Number l(mont.n);

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "helpers/paths.h"
 #include "helpers/test_util.h"
+#include "robustness/rsa_fixture_keys.h"
 #include "rsa/rsa_key.h"
+#include "rsa/rsa_oracle.h"
 
 namespace {
 
@@ -65,6 +70,135 @@ TEST(RSAText, FailingRandomSourceWritesNothing) {
   // The empty text has no block and draws nothing.
   EXPECT_EQ(velt::RSAEncryptText("", n.data(), NoRandom, out.data()), STATUS_OK);
   EXPECT_EQ(out[0], '\0');
+}
+
+// A source that repeats itself after each Rewind(); it fails from call
+// number `fail_from` (counted from 1) when that is set.
+std::atomic<std::uint64_t> g_drawn{0};
+std::atomic<int> g_calls{0};
+std::atomic<int> g_fail_from{0};
+void Rewind(int fail_from = 0) {
+  g_drawn = 0;
+  g_calls = 0;
+  g_fail_from = fail_from;
+}
+bool ReplayedRandom(std::uint8_t* out, std::size_t size) noexcept {
+  const int call = ++g_calls;
+  if (g_fail_from != 0 && call >= g_fail_from) return false;
+  for (std::size_t i = 0; i < size; ++i) {
+    std::uint64_t x = g_drawn++ * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 29;
+    out[i] = static_cast<std::uint8_t>(x * 0xBF58476D1CE4E5B9ull >> 56);
+  }
+  return true;
+}
+
+std::string Encrypt(const std::string& text, const char* modulus, velt::LanePath path) {
+  std::vector<char> out(RSAEncryptSize(text.size(), std::strlen(modulus)));
+  Rewind();
+  EXPECT_EQ(velt::RSAEncryptText(text.c_str(), modulus, ReplayedRandom, out.data(), path),
+            STATUS_OK);
+  return out.data();
+}
+
+std::string Decrypt(const std::string& cipher, const char* key_modulus, const char* exponent,
+                    velt::LanePath path) {
+  std::vector<char> out(cipher.size() / 2 + 1);
+  EXPECT_EQ(velt::RSADecryptText(cipher.c_str(), key_modulus, exponent, out.data(), path),
+            STATUS_OK);
+  return out.data();
+}
+
+// Texts of 1 to 40 blocks, raised in batches side by side on every path:
+// the whole text decrypts on each path, and each block of the ciphertext
+// decrypts alone (a one-block text, on the one-block engine) to its piece of
+// the text, on OpenSSL as well where the padding is RFC 8017's (1024 bits).
+// Decryption is a bijection on blocks, so this pins every ciphertext block
+// (the padding's seeds take in the clock, so two encryptions differ).
+TEST(RSAText, TextsOfManyBlocksEqualTheOneBlockResults) {
+  auto rng = velt_test::MakeRng(19);
+  for (const velt_test::FixtureKey* key :
+       {&velt_test::kKey128, &velt_test::kKey1024, &velt_test::kKey4096}) {
+    const std::size_t m = std::strlen(key->modulus);
+    const std::size_t a = m / 4 - 2;
+    const velt_test::Pkey pkey = velt_test::PkeyFromKey(key->modulus, key->exponent);
+    const std::size_t most = key->bits == 4096 ? 10 : 40;
+    for (std::size_t blocks = 1; blocks <= most; ++blocks) {
+      SCOPED_TRACE(testing::Message() << key->bits << " bits, " << blocks << " blocks");
+      const std::string text = velt_test::RandomText(rng, (blocks - 1) * a + 1 + rng() % a);
+      velt_test::ForEachPath<velt::LanePath>([&](velt::LanePath path) {
+        const std::string cipher = Encrypt(text, key->modulus, path);
+        ASSERT_EQ(cipher.size(), blocks * m);
+        velt_test::ForEachPath<velt::LanePath>([&](velt::LanePath other) {
+          EXPECT_EQ(Decrypt(cipher, key->modulus, key->exponent, other), text);
+        });
+        std::string pieces, pieces_openssl;
+        for (std::size_t j = 0; j < blocks; ++j) {
+          const std::string block = cipher.substr(j * m, m);
+          pieces += Decrypt(block, key->modulus, key->exponent, velt::LanePath::kPortable);
+          if (key->bits == 1024) {
+            pieces_openssl += velt_test::OaepDecrypt(pkey.get(), velt_test::FromHex(block))
+                                  .value_or("(no decryption)");
+          }
+        }
+        EXPECT_EQ(pieces, text);
+        if (key->bits == 1024) {
+          EXPECT_EQ(pieces_openssl, text);
+        }
+      });
+    }
+  }
+}
+
+// A batch with a damaged block and a block above the modulus fails with the
+// status of whichever comes first, on every path, and writes nothing.
+TEST(RSAText, TheFirstFailingBlockOfABatchDecidesTheStatus) {
+  const velt_test::FixtureKey& key = velt_test::kKey1024;
+  const std::size_t m = std::strlen(key.modulus);
+  auto rng = velt_test::MakeRng(20);
+  const std::string text = velt_test::RandomText(rng, 11 * (m / 4 - 2) + 5);  // 12 blocks
+  const std::string cipher = Encrypt(text, key.modulus, velt::LanePath::kAuto);
+  struct Case {
+    std::size_t damaged, above;
+    CryptStatus expected;
+  };
+  const Case cases[] = {
+      {3, 9, STATUS_INVALID_VALUE},   {5, 2, STATUS_OUT_OF_RANGE},  // in different batches
+      {1, 6, STATUS_INVALID_VALUE},   {7, 4, STATUS_OUT_OF_RANGE},  // in one batch
+      {11, 12, STATUS_INVALID_VALUE},                               // the last block, alone
+  };
+  for (const Case& c : cases) {
+    std::string bad = cipher;
+    bad[c.damaged * m + m / 2] = bad[c.damaged * m + m / 2] == '0' ? '1' : '0';
+    if (c.above < 12) bad.replace(c.above * m, m, std::string(m, 'F'));
+    velt_test::ForEachPath<velt::LanePath>([&](velt::LanePath path) {
+      std::vector<char> out(bad.size(), 'Z');
+      const std::vector<char> before = out;
+      EXPECT_EQ(velt::RSADecryptText(bad.c_str(), key.modulus, key.exponent, out.data(), path),
+                c.expected)
+          << c.damaged << " " << c.above;
+      EXPECT_EQ(out, before);
+    });
+  }
+}
+
+// A random source that fails after its first draw (32 blocks) leaves the
+// output as it was, with the source's status, on every path.
+TEST(RSAText, SourceFailingOnALaterDrawWritesNothing) {
+  const char* n = velt_test::kKey128.modulus;
+  const std::size_t a = std::strlen(n) / 4 - 2;
+  const std::string text(40 * a, 'q');
+  velt_test::ForEachPath<velt::LanePath>([&](velt::LanePath path) {
+    for (const int fail_from : {1, 2}) {
+      std::vector<char> out(RSAEncryptSize(text.size(), std::strlen(n)) + 8, 'Z');
+      const std::vector<char> before = out;
+      Rewind(fail_from);
+      EXPECT_EQ(velt::RSAEncryptText(text.c_str(), n, ReplayedRandom, out.data(), path),
+                STATUS_INVALID_VALUE);
+      EXPECT_EQ(g_calls, fail_from);
+      EXPECT_EQ(out, before);
+    }
+  });
 }
 
 }  // namespace
