@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bignum/montgomery.h"
 #include "bignum/montgomery_lanes.h"
 #include "rsa/rsa_key.h"
 #include "rsa/rsa_text.h"
@@ -92,6 +93,51 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The engine alone: one exponentiation with a private-length exponent on the
+// one-block engine, and in 2, 4 and 8 lanes, per call and per base.
+void Widths(std::mt19937_64& rng, int rounds) {
+  for (const std::size_t bytes : {128u, 256u, 512u}) {
+    std::vector<std::uint8_t> m(bytes), e(bytes);
+    for (auto& b : m) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : e) b = static_cast<std::uint8_t>(rng());
+    m[0] |= 0x80;
+    m[bytes - 1] |= 1;
+    velt::Montgomery mont;
+    velt::MontgomeryLanes lanes;
+    if (!velt::MontgomerySetup(mont, m.data(), bytes) || !velt::MontgomeryLanesSetup(lanes, mont)) {
+      std::abort();
+    }
+    const std::size_t n = mont.n;
+    std::vector<velt::Limb> x(velt::kMaxLanes * n);
+    for (auto& v : x) v = rng() >> 1;
+    for (std::size_t i = 0; i < velt::kMaxLanes; ++i) x[i * n + n - 1] = 0;
+    std::vector<std::uint8_t> scratch(velt::PowerLanesScratchBytes(lanes, true));
+    velt::Limb* results[velt::kMaxLanes];
+    const velt::Limb* bases[velt::kMaxLanes];
+    for (std::size_t i = 0; i < velt::kMaxLanes; ++i) results[i] = x.data() + i * n;
+    for (std::size_t i = 0; i < velt::kMaxLanes; ++i) bases[i] = x.data() + i * n;
+    for (const std::size_t width : {1u, 2u, 4u, 8u}) {
+      const velt::LaneBatch batch{results, bases, width, e.data(), e.size()};
+      std::vector<double> ms;
+      for (int r = 0; r < rounds; ++r) {
+        ms.push_back(Time(
+            [&] {
+              if (width == 1 ||
+                  !velt::PowerInLanes(lanes, lanes.path, width, batch, scratch.data())) {
+                velt::ModularPower(mont, results[0], bases[0], e.data(), e.size(),
+                                   reinterpret_cast<velt::Limb*>(scratch.data()));
+              }
+            },
+            100));
+      }
+      std::printf("engine %4zu-bit width %zu (%s)  %8.3f ms per call  %8.3f ms per base\n",
+                  8 * bytes, width, width == 1 ? "one-block" : velt::PathName(lanes.path),
+                  Median(ms), Median(ms) / static_cast<double>(width));
+    }
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +150,7 @@ int main(int argc, char** argv) {
   std::string text(text_bytes, 'x');
   for (auto& c : text) c = static_cast<char>(1 + rng() % 255);
 
+  Widths(rng, rounds);
   for (const int index : {3, 4, 5}) {
     const std::size_t digits = std::size_t{32} << index;
     std::vector<char> n(digits + 1), d(digits + 1);

@@ -151,9 +151,12 @@ bool MontgomeryLanesSetup(MontgomeryLanes& lanes, const Montgomery& mont, LanePa
 }
 
 std::size_t LaneWidthFor(LanePath path, std::size_t count) noexcept {
-  // Measured (bench/results/rsa-lanes.txt): eight lanes cost about twice
-  // four, four about twice two, and two about as much as two blocks on the
-  // MULX rows of the one-block engine.
+  // Measured (bench/results/rsa-lanes.txt): where the CPU issues 512-bit
+  // IFMA at the rate of 256-bit, eight lanes cost what four and two cost (the
+  // narrow kernels are bound by issue, not by products), and where it has one
+  // 512-bit unit, eight cost about twice four; the narrowest width that takes
+  // the blocks is right for both. One block is faster on the one-block engine
+  // from 2048 bits on (and costs about the same below).
   if (Resolve(path) == LanePath::kIfma) return count >= 5 ? 8 : count >= 3 ? 4 : count == 2 ? 2 : 1;
   return 1;
 }

@@ -18,9 +18,11 @@
 #include "support/cpu.h"
 
 // The lane code needs 64-bit limbs and 128-bit products (its portable form
-// takes 52 x 52-bit products in them): x86-64 without VELT_LIMB32. Elsewhere
-// every base goes through the one-block engine.
-#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && !defined(VELT_LIMB32)
+// takes 52 x 52-bit products in them): x86-64 without VELT_LIMB32. The
+// Windows build leaves it out: its compiler spills 256- and 512-bit
+// registers to a stack it does not align beyond 16 bytes. Elsewhere every
+// base goes through the one-block engine.
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && !defined(VELT_LIMB32) && !defined(_WIN32)
 #define VELT_LANES 1
 #else
 #define VELT_LANES 0

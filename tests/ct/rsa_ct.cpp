@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bignum/montgomery.h"
+#include "bignum/montgomery_lanes.h"
 #include "ct.h"
 #include "robustness/rsa_fixture_keys.h"
 #include "rsa/oaep.h"
@@ -105,6 +106,41 @@ void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng,
   Public(out.data(), size);
 }
 
+// The lane kernel's plain C++ twin (the IFMA kernel's algorithm digit for
+// digit, which valgrind cannot run) at every width, with the bases and the
+// exponent secret.
+void Lanes(std::size_t size, std::size_t exponent_size, std::size_t width, std::mt19937_64& rng) {
+  std::vector<std::uint8_t> m(size), exponent(exponent_size);
+  for (auto& b : m) b = static_cast<std::uint8_t>(rng());
+  m[0] |= 0x80;
+  m[size - 1] |= 1;
+  for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
+  velt::Montgomery mont;
+  velt::MontgomeryLanes lanes;
+  Expect(velt::MontgomerySetup(mont, m.data(), size, velt::MontgomeryPath::kPortable), "setup");
+  Expect(velt::MontgomeryLanesSetup(lanes, mont, velt::LanePath::kPortable), "lanes setup");
+  const std::size_t n = mont.n;
+  std::vector<velt::Limb> x(width * n), r(width * n);
+  for (auto& v : x) v = rng() >> 1;
+  for (std::size_t i = 0; i < width; ++i) x[i * n + n - 1] = 0;  // below m
+  std::vector<std::uint8_t> scratch(velt::PowerLanesScratchBytes(lanes, true));
+  std::vector<velt::Limb*> results;
+  std::vector<const velt::Limb*> bases;
+  for (std::size_t i = 0; i < width; ++i) {
+    results.push_back(r.data() + i * n);
+    bases.push_back(x.data() + i * n);
+  }
+  Secret(x.data(), x.size() * sizeof(velt::Limb));
+  Secret(exponent.data(), exponent.size());
+  for (const bool f4 : {false, true}) {
+    const velt::LaneBatch batch{results.data(), bases.data(), width, f4 ? nullptr : exponent.data(),
+                                exponent.size()};
+    Expect(velt::PowerInLanes(lanes, velt::LanePath::kPortable, width, batch, scratch.data()),
+           "lanes");
+    Public(r.data(), r.size() * sizeof(velt::Limb));
+  }
+}
+
 void Oaep() {
   const std::uint32_t bits = 1024;
   std::uint8_t block[128];
@@ -145,6 +181,15 @@ int main() {
     }
     for (const std::size_t size : {16u, 128u, 512u}) Engine(path, size, rng, force);
   }
+#if VELT_LANES
+  // A modulus as long as the exponent at 1024 bits; shorter exponents at the
+  // longest modulus, where the twin is slow under valgrind.
+  for (const std::size_t width : {2u, 4u, 8u}) {
+    Lanes(16, 16, width, rng);
+    Lanes(128, 128, width, rng);
+  }
+  Lanes(512, 8, 2, rng);
+#endif
   Oaep();
   return 0;
 }
