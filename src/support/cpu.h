@@ -62,8 +62,7 @@ inline constexpr CpuFeatures kShaNi = 1u << 8;
 inline constexpr CpuFeatures kAvx512Vl = 1u << 9;
 // The add-with-carry pair ADCX/ADOX (two carry chains), from leaf 7.
 inline constexpr CpuFeatures kAdx = 1u << 10;
-// The 52-bit multiply-add pair VPMADD52LUQ/HUQ (AVX512_IFMA), with the ZMM
-// state saved.
+// AVX-512 IFMA (52-bit multiply-add), counted only with kAvx512Vl's state.
 inline constexpr CpuFeatures kAvx512Ifma = 1u << 11;
 // AArch64 (read from the kernel's hardware capabilities).
 inline constexpr CpuFeatures kArmAes = 1u << 16;
