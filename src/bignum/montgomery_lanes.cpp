@@ -150,15 +150,20 @@ bool MontgomeryLanesSetup(MontgomeryLanes& lanes, const Montgomery& mont, LanePa
   return true;
 }
 
-std::size_t LaneWidthFor(LanePath path, std::size_t count) noexcept {
-  // Measured (bench/results/rsa-lanes.txt): where the CPU issues 512-bit
-  // IFMA at the rate of 256-bit, eight lanes cost what four and two cost (the
-  // narrow kernels are bound by issue, not by products), and where it has one
-  // 512-bit unit, eight cost about twice four; the narrowest width that takes
-  // the blocks is right for both. One block is faster on the one-block engine
-  // from 2048 bits on (and costs about the same below).
-  if (Resolve(path) == LanePath::kIfma) return count >= 5 ? 8 : count >= 3 ? 4 : count == 2 ? 2 : 1;
-  return 1;
+std::size_t LaneWidthFor(const MontgomeryLanes& lanes, std::size_t count) noexcept {
+  // Measured (bench/results/rsa-lanes.txt). Where the CPU issues 512-bit
+  // IFMA at the rate of 256-bit, eight lanes cost about what four and two
+  // cost (the narrow kernels are bound by issue, not by products); where it
+  // has one 512-bit unit, eight cost about twice four: the narrowest width
+  // that takes the blocks suits both. The one-block engine on IFMA (its own
+  // digits in registers) raises one block in a quarter to a third of the
+  // time of eight lanes: it beats them up to three blocks, and at 4096 bits
+  // (where the lanes' table no longer fits the first-level cache) up to
+  // five; on the MULX rows it beats them for one block from 2048 bits on
+  // and costs about the same below.
+  if (lanes.path != LanePath::kIfma) return 1;
+  if (lanes.mont->ifma) return count >= (lanes.mont->n > 32 ? 6u : 4u) ? 8 : 1;
+  return count >= 5 ? 8 : count >= 3 ? 4 : count == 2 ? 2 : 1;
 }
 
 std::size_t PowerLanesScratchBytes(const MontgomeryLanes& lanes, bool with_table,
@@ -199,7 +204,7 @@ void PowerLanes(const MontgomeryLanes& lanes, const LaneBatch& batch, void* scra
   std::size_t done = 0;
   while (done < batch.count) {
     const std::size_t rest = batch.count - done;
-    const std::size_t width = LaneWidthFor(lanes.path, rest);
+    const std::size_t width = LaneWidthFor(lanes, rest);
     const std::size_t take = width < rest ? width : rest;
     const LaneBatch part{batch.results + done, batch.bases + done, take, batch.exponent,
                          batch.exponent_size};

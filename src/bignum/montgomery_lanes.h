@@ -79,9 +79,10 @@ struct LaneBatch {
   std::size_t exponent_size;
 };
 
-// The lanes a batch of `count` bases runs in at a time on `path` (kAuto
-// resolved): 1 means the one-block engine. A choice by counts only.
-std::size_t LaneWidthFor(LanePath path, std::size_t count) noexcept;
+// The lanes a batch of `count` bases runs in at a time on the context's
+// path: 1 means the one-block engine. A choice by counts only, and by which
+// rows the one-block engine runs.
+std::size_t LaneWidthFor(const MontgomeryLanes& lanes, std::size_t count) noexcept;
 
 // Working memory, in bytes, of PowerInLanes up to `width` lanes, and of
 // PowerLanes for batches whose LaneWidthFor is at most `width`; with a

@@ -69,7 +69,7 @@ class BlockPower {
       const std::size_t n = mont_.n;
       const std::size_t most = blocks < kMaxLanes ? blocks : kMaxLanes;
       const std::size_t scratch =
-          PowerLanesScratchBytes(lanes_, exponent != nullptr, LaneWidthFor(lanes_.path, most));
+          PowerLanesScratchBytes(lanes_, exponent != nullptr, LaneWidthFor(lanes_, most));
       work_ = WipedBuffer(kMaxLanes * n * sizeof(Limb) + scratch);
       return work_.ok() ? STATUS_OK : STATUS_NO_MEMORY;
     }
