@@ -158,9 +158,8 @@ std::size_t LaneWidthFor(const MontgomeryLanes& lanes, std::size_t count) noexce
   // that takes the blocks suits both. The one-block engine on IFMA (its own
   // digits in registers) raises one block in a quarter to a third of the
   // time of eight lanes: it beats them up to three blocks, and at 4096 bits
-  // (where the lanes' table no longer fits the first-level cache) up to
-  // five; on the MULX rows it beats them for one block from 2048 bits on
-  // and costs about the same below.
+  // up to five; on the MULX rows it beats them for one block from 2048 bits
+  // on and costs about the same below.
   if (lanes.path != LanePath::kIfma) return 1;
   if (lanes.mont->ifma) return count >= (lanes.mont->n > 32 ? 6u : 4u) ? 8 : 1;
   return count >= 5 ? 8 : count >= 3 ? 4 : count == 2 ? 2 : 1;
