@@ -46,8 +46,8 @@ constexpr std::span<const PathNeeds<LanePath>> PathTable(LanePath) noexcept {
 
 // The most bases one call takes.
 inline constexpr std::size_t kMaxLanes = 8;
-// 52-bit digits of a number below 2^(64 kMontgomeryMaxLimbs + 2).
-inline constexpr std::size_t kLaneMaxDigits = (64 * kMontgomeryMaxLimbs + 2 + 51) / 52;
+// 52-bit digits of a number below 2^(8 kMontgomeryMaxBytes + 2).
+inline constexpr std::size_t kLaneMaxDigits = (8 * kMontgomeryMaxBytes + 2 + 51) / 52;
 
 // The modulus and its constants in 52-bit digits, beside the one-block
 // engine's context (which must outlive it). All public.

@@ -157,6 +157,7 @@ Bytes RandomModulus(std::mt19937_64& rng, std::size_t size, std::size_t zero_byt
 // count of bases the width takes over the sizes; edge exponents everywhere,
 // exponents as long as the modulus where the kernel is fast enough.
 TEST(MontgomeryLanes, KernelsAtEveryWidthAgreeWithTheEngine) {
+  if (!VELT_LANES) GTEST_SKIP() << "no lane kernels in this build (one block at a time)";
   auto rng = velt_test::MakeRng(41);
   const std::size_t limb_counts[] = {1, 2, 3, 8, 16, 17, 32, 33, 63, 64};
   const int ran = velt_test::ForEachPath<LanePath>([&](LanePath path) {
