@@ -86,6 +86,7 @@ struct PortableOps {
     const std::uint64_t d = x ^ y;
     return ((d | (0 - d)) >> 63) - 1;
   }
+  static V Whole(V v) noexcept { return v; }
   static V Blend(Mask take, V v, V w) noexcept {
     return Each([&](int i) { return (w.lane[i] & take) | (v.lane[i] & ~take); });
   }
