@@ -106,7 +106,7 @@ void Power(const KernelSet& kernels, const Montgomery& mont, Limb* r, const Limb
   const std::size_t k = 4 * Quads(n);
   const Kernels& kernel = kernels.width[Quads(n) - 1];
   const std::uint64_t* m = mont.digit_m;
-  const std::uint64_t m_inverse = mont.digit_m_inverse;
+  const std::uint64_t* m_inverse = &mont.digit_m_inverse;
   const unsigned w = PowerWindowBits(n);
   const std::size_t entries = std::size_t{1} << w;
   std::uint64_t* table = scratch;
@@ -134,12 +134,14 @@ void Power(const KernelSet& kernels, const Montgomery& mont, Limb* r, const Limb
   if (at > 0) {
     const unsigned first = at % w != 0 ? static_cast<unsigned>(at % w) : w;
     at -= first;
-    kernel.read_entry(acc, table, entries, WindowAt(exponent, exponent_size, at, first));
+    const std::uint64_t index = WindowAt(exponent, exponent_size, at, first);
+    kernel.read_entry(acc, table, table + entries * k, &index);
   }
   while (at > 0) {
     for (unsigned s = 0; s < w; ++s) kernel.multiply(acc, acc, acc, m, m_inverse);
     at -= w;
-    kernel.read_entry(pick, table, entries, WindowAt(exponent, exponent_size, at, w));
+    const std::uint64_t index = WindowAt(exponent, exponent_size, at, w);
+    kernel.read_entry(pick, table, table + entries * k, &index);
     kernel.multiply(acc, acc, pick, m, m_inverse);
   }
   // Out of the digits' Montgomery form: a product with 1, at most m.
@@ -158,9 +160,9 @@ void PowerF4(const KernelSet& kernels, const Montgomery& mont, Limb* r, const Li
   Limb t[MontgomeryProductScratch(kMontgomeryMaxLimbs)];
   ToDigits(b, k, base, n);
   ToResidue(mont, x, base, limbs, t);  // base R'
-  for (int s = 0; s < 16; ++s) kernel.multiply(x, x, x, mont.digit_m, mont.digit_m_inverse);
+  for (int s = 0; s < 16; ++s) kernel.multiply(x, x, x, mont.digit_m, &mont.digit_m_inverse);
   // base^65536 R' times base, divided by R': base^65537, below 2m.
-  kernel.multiply(x, x, b, mont.digit_m, mont.digit_m_inverse);
+  kernel.multiply(x, x, b, mont.digit_m, &mont.digit_m_inverse);
   FromResidue(mont, r, x);
   SecureWipe(x, sizeof x);
   SecureWipe(b, sizeof b);

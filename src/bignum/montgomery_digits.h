@@ -55,12 +55,14 @@ static_assert(Quads(kMontgomeryMaxLimbs) == kMaxQuads);
 // normalised (below 2^52).
 struct Kernels {
   // r = a b / R' mod m, almost: below 2m for a, b < 2m (or a < 2m and b below
-  // R' / 4). r may be a or b.
+  // R' / 4). r may be a or b. The values come through pointers only (the
+  // machine-code check treats every number passed by value as a secret).
   void (*multiply)(std::uint64_t* r, const std::uint64_t* a, const std::uint64_t* b,
-                   const std::uint64_t* m, std::uint64_t m_inverse) noexcept;
-  // r = table[index] of `entries` entries of k digits, reading every entry.
-  void (*read_entry)(std::uint64_t* r, const std::uint64_t* table, std::size_t entries,
-                     std::uint64_t index) noexcept;
+                   const std::uint64_t* m, const std::uint64_t* m_inverse) noexcept;
+  // r = the entry *index of the table [table, end) of entries of k digits,
+  // reading every entry.
+  void (*read_entry)(std::uint64_t* r, const std::uint64_t* table, const std::uint64_t* end,
+                     const std::uint64_t* index) noexcept;
 };
 
 // A set of kernels, one per width: width[q - 1].

@@ -60,6 +60,10 @@ struct IfmaOps {
   VELT_DIGITS_FN static Mask Same(std::uint64_t x, std::uint64_t y) noexcept {
     return _mm256_cmpeq_epu64_mask(Broadcast(x), Broadcast(y));
   }
+  VELT_DIGITS_FN static V Whole(V v) noexcept {
+    __asm__("" : "+v"(v));
+    return v;
+  }
   VELT_DIGITS_FN static V Blend(Mask take, V v, V w) noexcept {
     return _mm256_mask_blend_epi64(take, v, w);
   }

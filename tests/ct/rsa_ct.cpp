@@ -12,6 +12,7 @@
 #include "bignum/montgomery.h"
 #include "bignum/montgomery_lanes.h"
 #include "ct.h"
+#include "helpers/digits_twin.h"
 #include "robustness/rsa_fixture_keys.h"
 #include "rsa/oaep.h"
 #include "velt_crypt.h"
@@ -141,6 +142,38 @@ void Lanes(std::size_t size, std::size_t exponent_size, std::size_t width, std::
   }
 }
 
+#if VELT_DIGITS
+// The powers on 52-bit digits through the portable twin of the IFMA kernels
+// (the same algorithm; valgrind cannot run AVX-512): the digit set-up with the
+// modulus secret, as key generation's candidates are, then the powers with
+// the base and the exponent secret.
+void DigitTwin(std::size_t size, std::mt19937_64& rng) {
+  std::vector<std::uint8_t> m(size), base(size), exponent(size);
+  for (auto& b : m) b = static_cast<std::uint8_t>(rng());
+  m[0] |= 0x80;
+  m[size - 1] |= 1;
+  for (auto& b : base) b = static_cast<std::uint8_t>(rng());
+  base[0] &= 0x7F;
+  for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
+  velt::Montgomery mont;
+  Expect(velt::MontgomerySetup(mont, m.data(), size, velt::MontgomeryPath::kPortable), "setup");
+  Secret(mont.m, sizeof mont.m);
+  Secret(mont.rr, sizeof mont.rr);
+  Secret(&mont.m_inverse, sizeof mont.m_inverse);
+  velt::digits::Setup(mont);
+  const std::size_t n = mont.n;
+  std::vector<velt::Limb> x(n), r(n), f4(n), scratch(velt::ModularPowerScratch(n));
+  Secret(base.data(), size);
+  Secret(exponent.data(), size);
+  velt::LimbsFromBytes(x.data(), n, base.data(), size);
+  velt::digits::Power(velt::twin::kPortableKernels, mont, r.data(), x.data(), exponent.data(), size,
+                      scratch.data());
+  velt::digits::PowerF4(velt::twin::kPortableKernels, mont, f4.data(), x.data());
+  Public(r.data(), n * sizeof(velt::Limb));
+  Public(f4.data(), n * sizeof(velt::Limb));
+}
+#endif
+
 void Oaep() {
   const std::uint32_t bits = 1024;
   std::uint8_t block[128];
@@ -189,6 +222,11 @@ int main() {
     Lanes(128, 128, width, rng);
   }
   Lanes(512, 8, 2, rng);
+#endif
+#if VELT_DIGITS
+  // Valgrind's CPU has no AVX-512: nothing here may take the IFMA path.
+  Expect(!velt::Available(velt::MontgomeryPath::kIfma), "no IFMA under valgrind");
+  for (const std::size_t size : {16u, 104u, 128u, 512u}) DigitTwin(size, rng);
 #endif
   Oaep();
   return 0;

@@ -85,9 +85,22 @@ velt_dudect::Target Make(const char* name, std::size_t measurements) {
 }
 
 using enum MontgomeryPath;
+// The IFMA path, which valgrind cannot check, at the three RSA sizes and at a
+// width with a partial group of digits; the MULX path beside it.
 VELT_DUDECT_TARGET(
-    (Make<kAuto, 1024, Secret::kExponent, Power::kPrivate>("auto-1024-power-exponent", 4000)));
-VELT_DUDECT_TARGET((Make<kAuto, 1024, Secret::kBlock, Power::kPrivate>("auto-1024-power-block",
+    (Make<kIfma, 1024, Secret::kExponent, Power::kPrivate>("ifma-1024-power-exponent", 4000)));
+VELT_DUDECT_TARGET((Make<kIfma, 1024, Secret::kBlock, Power::kPrivate>("ifma-1024-power-block",
                                                                        4000)));
+VELT_DUDECT_TARGET(
+    (Make<kIfma, 2048, Secret::kExponent, Power::kPrivate>("ifma-2048-power-exponent", 1500)));
+VELT_DUDECT_TARGET((Make<kIfma, 2048, Secret::kBlock, Power::kPrivate>("ifma-2048-power-block",
+                                                                       1500)));
+VELT_DUDECT_TARGET(
+    (Make<kIfma, 4096, Secret::kExponent, Power::kPrivate>("ifma-4096-power-exponent", 300)));
+VELT_DUDECT_TARGET((Make<kIfma, 2048, Secret::kBlock, Power::kF4>("ifma-2048-f4-block", 20000)));
+VELT_DUDECT_TARGET((Make<kIfma, 832, Secret::kExponent, Power::kPrivate>("ifma-832-power-exponent",
+                                                                         4000)));
+VELT_DUDECT_TARGET((Make<kAdx, 1024, Secret::kExponent, Power::kPrivate>("adx-1024-power-exponent",
+                                                                         3000)));
 
 }  // namespace
