@@ -100,14 +100,6 @@ std::string Encrypt(const std::string& text, const char* modulus, velt::LanePath
   return out.data();
 }
 
-std::string Decrypt(const std::string& cipher, const char* key_modulus, const char* exponent,
-                    velt::LanePath path) {
-  std::vector<char> out(cipher.size() / 2 + 1);
-  EXPECT_EQ(velt::RSADecryptText(cipher.c_str(), key_modulus, exponent, out.data(), path),
-            STATUS_OK);
-  return out.data();
-}
-
 // A batch with a damaged block and a block above the modulus fails with the
 // status of whichever comes first, on every path, and writes nothing.
 TEST(RSAText, TheFirstFailingBlockOfABatchDecidesTheStatus) {
