@@ -49,7 +49,9 @@ constexpr std::size_t Quads(std::size_t n) noexcept {
   return (64 * n + 2 + 4 * kBits - 1) / (4 * kBits);
 }
 inline constexpr std::size_t kMaxQuads = kMontgomeryMaxDigits / 4;
-static_assert(Quads(kMontgomeryMaxLimbs) == kMaxQuads);
+#if VELT_DIGITS
+static_assert(Quads(kMontgomeryMaxLimbs) == kMaxQuads);  // 64-bit limbs only
+#endif
 
 // The kernels of one width q (k = 4q digits). Digits in, digits out, all
 // normalised (below 2^52).

@@ -84,7 +84,7 @@ struct Modulus {
 std::vector<Bytes> Bases(std::mt19937_64& rng, const Bytes& m, std::size_t count) {
   std::vector<Bytes> bases;
   Bytes m_minus_one = m;
-  m_minus_one.back() ^= 1;
+  if (!m_minus_one.empty()) m_minus_one.back() ^= 1;  // (GCC cannot see that m is never empty)
   for (std::size_t i = 0; i < count; ++i) {
     switch ((i + rng() % 2) % 5) {
       case 0:
