@@ -4,12 +4,13 @@
 // only (internal linkage), where the ABI of AVX registers does not matter
 // (the note comes where the templates are instantiated: the whole file).
 #pragma GCC diagnostic ignored "-Wpsabi"
+#define VELT_LANE_KERNELS velt::lanes_twin
 #include "bignum/lanes_kernel.h"
 
 namespace velt {
 
 #if VELT_LANES
-namespace vec {
+namespace lanes {
 // The IFMA kernels (montgomery_lanes_ifma.cpp): false for a width it lacks.
 bool IfmaPowerInLanes(const MontgomeryLanes& c, std::size_t width, const LaneBatch& batch,
                       void* scratch) noexcept;
@@ -55,8 +56,7 @@ struct PortableOps {
 
 template <std::size_t N>
 void PortablePower(const MontgomeryLanes& c, const LaneBatch& batch, void* scratch) noexcept {
-  using Kernel = LaneKernel<PortableOps<N>>;
-  Kernel::Power(c, batch, static_cast<typename PortableOps<N>::V*>(scratch));
+  LaneDriver<PortableOps<N>>::Power(c, batch, static_cast<typename PortableOps<N>::V*>(scratch));
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ bool PortablePowerInLanes(const MontgomeryLanes& c, std::size_t width, const Lan
   }
 }
 
-}  // namespace vec
+}  // namespace lanes
 #endif
 
 namespace {
@@ -130,7 +130,7 @@ bool MontgomeryLanesSetup(MontgomeryLanes& lanes, const Montgomery& mont, LanePa
 #if VELT_LANES
   const std::size_t n = mont.n;
   const std::size_t u = kLimbBits * n;
-  const std::size_t d = (u + 2 + 51) / 52;
+  const std::size_t d = 4 * ((u + 2 + 4 * 52 - 1) / (4 * 52));
   const std::size_t v = 52 * d;
   lanes.digits = d;
   lanes.m_inverse = mont.m_inverse & ((std::uint64_t{1} << 52) - 1);
@@ -172,7 +172,7 @@ std::size_t PowerLanesScratchBytes(const MontgomeryLanes& lanes, bool with_table
       (with_table ? ModularPowerScratch(n) : MontgomeryProductScratch(n) + n) * sizeof(Limb);
 #if VELT_LANES
   const std::size_t vectors =
-      vec::LaneScratchVectors(lanes, with_table) * width * sizeof(std::uint64_t);
+      lanes::LaneScratchVectors(lanes, with_table) * width * sizeof(std::uint64_t);
   if (vectors > bytes) bytes = vectors;
 #else
   (void)width;
@@ -186,9 +186,9 @@ bool PowerInLanes(const MontgomeryLanes& lanes, LanePath path, std::size_t width
   if (batch.count > width || !Available(path)) return false;
   switch (Resolve(path)) {
     case LanePath::kIfma:
-      return vec::IfmaPowerInLanes(lanes, width, batch, Aligned(scratch));
+      return lanes::IfmaPowerInLanes(lanes, width, batch, Aligned(scratch));
     case LanePath::kPortable:
-      return vec::PortablePowerInLanes(lanes, width, batch, Aligned(scratch));
+      return lanes::PortablePowerInLanes(lanes, width, batch, Aligned(scratch));
     default:
       return false;
   }

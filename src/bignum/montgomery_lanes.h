@@ -46,15 +46,17 @@ constexpr std::span<const PathNeeds<LanePath>> PathTable(LanePath) noexcept {
 
 // The most bases one call takes.
 inline constexpr std::size_t kMaxLanes = 8;
-// 52-bit digits of a number below 2^(8 kMontgomeryMaxBytes + 2).
-inline constexpr std::size_t kLaneMaxDigits = (8 * kMontgomeryMaxBytes + 2 + 51) / 52;
+// 52-bit digits of a number below 2^(8 kMontgomeryMaxBytes + 2), in whole
+// groups of four (the kernels exist per group count).
+inline constexpr std::size_t kLaneMaxDigits =
+    4 * ((8 * kMontgomeryMaxBytes + 2 + 4 * 52 - 1) / (4 * 52));
 
 // The modulus and its constants in 52-bit digits, beside the one-block
 // engine's context (which must outlive it). All public.
 struct MontgomeryLanes {
   const Montgomery* mont = nullptr;
   LanePath path = LanePath::kPortable;  // resolved
-  std::size_t digits = 0;               // D, with 2^(52 D) >= 4 * 2^(64 n)
+  std::size_t digits = 0;               // D, a multiple of 4, with 2^(52 D) >= 4 * 2^(64 n)
   unsigned window = 0;                  // the one-block engine's window width
   std::uint64_t m_inverse = 0;          // -1/m mod 2^52
   std::uint64_t m[kLaneMaxDigits] = {};

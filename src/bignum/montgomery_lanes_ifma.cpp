@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#define VELT_LANE_KERNELS velt::vec
 #include "bignum/lanes_kernel.h"
 
 namespace velt::vec {
@@ -60,25 +61,31 @@ struct Ifma8 {
 };
 
 }  // namespace
+}  // namespace velt::vec
 
+namespace velt::lanes {
+
+// The driver (windows, table, conversions) runs on public lengths and lives
+// outside the vector namespace; the products and table reads it calls are
+// the velt::vec kernels.
 bool IfmaPowerInLanes(const MontgomeryLanes& c, std::size_t width, const LaneBatch& batch,
                       void* scratch) noexcept {
   switch (width) {
     case 2:
-      LaneKernel<Ifma2>::Power(c, batch, static_cast<Ifma2::V*>(scratch));
+      LaneDriver<vec::Ifma2>::Power(c, batch, static_cast<vec::Ifma2::V*>(scratch));
       return true;
     case 4:
-      LaneKernel<Ifma4>::Power(c, batch, static_cast<Ifma4::V*>(scratch));
+      LaneDriver<vec::Ifma4>::Power(c, batch, static_cast<vec::Ifma4::V*>(scratch));
       return true;
     case 8:
-      LaneKernel<Ifma8>::Power(c, batch, static_cast<Ifma8::V*>(scratch));
+      LaneDriver<vec::Ifma8>::Power(c, batch, static_cast<vec::Ifma8::V*>(scratch));
       return true;
     default:
       return false;
   }
 }
 
-}  // namespace velt::vec
+}  // namespace velt::lanes
 
 #pragma GCC pop_options
 
