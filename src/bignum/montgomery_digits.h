@@ -44,12 +44,14 @@ namespace velt::digits {
 inline constexpr unsigned kBits = 52;
 inline constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
 
-// Groups of four digits for n limbs: 4q digits hold 64n + 2 bits.
+// Groups of four digits for n 64-bit limbs: 4q digits hold 64n + 2 bits.
 constexpr std::size_t Quads(std::size_t n) noexcept {
   return (64 * n + 2 + 4 * kBits - 1) / (4 * kBits);
 }
 inline constexpr std::size_t kMaxQuads = kMontgomeryMaxDigits / 4;
+#if VELT_DIGITS
 static_assert(Quads(kMontgomeryMaxLimbs) == kMaxQuads);
+#endif
 
 // The kernels of one width q (k = 4q digits). Digits in, digits out, all
 // normalised (below 2^52).

@@ -63,8 +63,10 @@ struct PortableOps {
   static V Up(V prev, V cur) noexcept {
     return V{{prev.lane[3], cur.lane[0], cur.lane[1], cur.lane[2]}};
   }
-  static std::uint64_t Low(V v) noexcept { return v.lane[0]; }
-  static V FromLow(std::uint64_t x) noexcept { return V{{x, 0, 0, 0}}; }
+  static std::uint64_t Lane1(V v) noexcept { return v.lane[1]; }
+  static V WithLow(V v, std::uint64_t x) noexcept {
+    return V{{x, v.lane[1], v.lane[2], v.lane[3]}};
+  }
   // v > w for lanes below 2^63: the borrow of w - v.
   static unsigned Above(V v, V w) noexcept {
     unsigned bits = 0;
