@@ -86,6 +86,15 @@ void Power(const KernelSet& kernels, const Montgomery& mont, Limb* r, const Limb
            const std::uint8_t* exponent, std::size_t exponent_size, Limb* scratch) noexcept;
 void PowerF4(const KernelSet& kernels, const Montgomery& mont, Limb* r, const Limb* base) noexcept;
 
+// One Miller-Rabin round with base b on the odd candidate m of `mont` (its
+// `size` big-endian bytes in `be`, its top bit at `top`), the same steps and
+// the same verdict as the limb rounds (rsa/miller_rabin.cpp): low_zero[i] is
+// 1 when the bits 0 to i - 1 of m - 1 are all zero. The candidate is secret;
+// only the verdict is public.
+bool MillerRabinRound(const KernelSet& kernels, const Montgomery& mont, const std::uint8_t* be,
+                      std::size_t size, std::size_t top, std::uint32_t b,
+                      const std::uint8_t* low_zero) noexcept;
+
 // n limbs to k digits, and k digits (below 2^(64n)) to n limbs.
 void ToDigits(std::uint64_t* d, std::size_t k, const Limb* x, std::size_t n) noexcept;
 void FromDigits(Limb* x, std::size_t n, const std::uint64_t* d, std::size_t k) noexcept;

@@ -99,6 +99,31 @@ struct PortableOps {
 inline const digits::KernelSet kPortableKernels =
     KernelsOf<PortableOps>(std::make_index_sequence<digits::kMaxQuads>{});
 
+// A Miller-Rabin candidate set up for the digit rounds on the portable
+// path: what MillerRabinPasses (rsa/miller_rabin.cpp) prepares.
+struct TwinCandidate {
+  Montgomery mont;
+  std::uint8_t low_zero[8 * kMontgomeryMaxBytes];
+  std::size_t top = 0;
+  bool Setup(const std::uint8_t* be, std::size_t size) {
+    if (!MontgomerySetup(mont, be, size, MontgomeryPath::kPortable) || mont.n < 2) return false;
+    digits::Setup(mont);
+    std::uint8_t zeros = 1;
+    for (std::size_t i = 0; i < 8 * size; ++i) {
+      low_zero[i] = zeros;
+      const auto bit =
+          static_cast<std::uint8_t>(i == 0 ? 0 : (be[size - 1 - i / 8] >> (i % 8)) & 1);
+      zeros = static_cast<std::uint8_t>(zeros & (bit ^ 1));
+    }
+    top = 8 * size - 1;
+    while (top > 0 && ((be[size - 1 - top / 8] >> (top % 8)) & 1) == 0) --top;
+    return true;
+  }
+  bool Round(const std::uint8_t* be, std::size_t size, std::uint32_t b) const {
+    return digits::MillerRabinRound(kPortableKernels, mont, be, size, top, b, low_zero);
+  }
+};
+
 }  // namespace velt::twin
 
 #undef VELT_DIGITS_FN
