@@ -1,5 +1,6 @@
 #include "bignum/montgomery_digits.h"
 
+#include "bignum/declassify.h"
 #include "support/wipe.h"
 
 #if VELT_DIGITS
@@ -48,6 +49,28 @@ void FromResidue(const Montgomery& mont, Limb* r, std::uint64_t* v) noexcept {
   for (std::size_t j = 0; j < k; ++j) v[j] = (less[j] & keep) | (v[j] & ~keep);
   FromDigits(r, mont.n, v, k);
   SecureWipe(less, sizeof less);
+}
+
+// c = v mod m for digits v below 2m.
+void Reduced(const Montgomery& mont, std::uint64_t* c, const std::uint64_t* v) noexcept {
+  const std::size_t k = 4 * Quads(mont.n);
+  std::uint64_t borrow = 0;
+  for (std::size_t j = 0; j < k; ++j) {
+    const std::uint64_t d = v[j] - mont.digit_m[j] - borrow;
+    c[j] = d & kMask;
+    borrow = d >> 63;
+  }
+  const std::uint64_t keep = borrow - 1;  // all ones when v >= m
+  for (std::size_t j = 0; j < k; ++j) c[j] = (c[j] & keep) | (v[j] & ~keep);
+}
+
+std::uint64_t BitOf(const std::uint8_t* be, std::size_t size, std::size_t i) noexcept {
+  return static_cast<std::uint64_t>((be[size - 1 - i / 8] >> (i % 8)) & 1);
+}
+
+// All ones when x is zero, else zero.
+std::uint64_t ZeroMask(std::uint64_t x) noexcept {
+  return ((x | (0 - x)) >> 63) - 1;
 }
 
 }  // namespace
@@ -168,6 +191,65 @@ void PowerF4(const KernelSet& kernels, const Montgomery& mont, Limb* r, const Li
   SecureWipe(b, sizeof b);
   SecureWipe(limbs, sizeof limbs);
   SecureWipe(t, sizeof t);
+}
+
+bool MillerRabinRound(const KernelSet& kernels, const Montgomery& mont, const std::uint8_t* be,
+                      std::size_t size, std::size_t top, std::uint32_t b,
+                      const std::uint8_t* low_zero) noexcept {
+  const std::size_t n = mont.n;
+  const std::size_t k = 4 * Quads(n);
+  const Kernels& kernel = kernels.width[Quads(n) - 1];
+  const std::uint64_t* m = mont.digit_m;
+  const std::uint64_t* m_inverse = &mont.digit_m_inverse;
+  std::uint64_t one[kMontgomeryMaxDigits], minus_one[kMontgomeryMaxDigits];
+  std::uint64_t base[kMontgomeryMaxDigits], y[kMontgomeryMaxDigits];
+  std::uint64_t times_base[kMontgomeryMaxDigits], c[kMontgomeryMaxDigits];
+  Limb limbs[kMontgomeryMaxLimbs] = {};
+  Limb t[MontgomeryProductScratch(kMontgomeryMaxLimbs)];
+  // 1, m - 1 and b in Montgomery form (R'), all below m.
+  for (std::size_t i = 0; i < n; ++i) limbs[i] = i == 0 ? 1 : 0;
+  ToResidue(mont, one, limbs, limbs, t);
+  for (std::size_t i = 0; i < n; ++i) limbs[i] = i == 0 ? b : 0;
+  ToResidue(mont, base, limbs, limbs, t);
+  std::uint64_t borrow = 0;
+  for (std::size_t j = 0; j < k; ++j) {
+    const std::uint64_t d = m[j] - one[j] - borrow;
+    minus_one[j] = d & kMask;
+    borrow = d >> 63;
+  }
+  for (std::size_t j = 0; j < k; ++j) y[j] = base[j];
+  // After the bits of m - 1 from the top down to bit i, y = b^((m - 1) >> i);
+  // m passes when y = 1 at i = s or y = -1 at some i from s down to 1, for
+  // m - 1 = d 2^s with d odd. Both are noted by masks at every i.
+  std::uint64_t passed = 0;
+  for (std::size_t i = top;; --i) {
+    if (i < top) {
+      kernel.multiply(y, y, y, m, m_inverse);
+      kernel.multiply(times_base, y, base, m, m_inverse);
+      const std::uint64_t take = 0 - (i > 0 ? BitOf(be, size, i) : 0);
+      for (std::size_t j = 0; j < k; ++j) y[j] = (times_base[j] & take) | (y[j] & ~take);
+    }
+    if (i == 0) break;
+    Reduced(mont, c, y);
+    std::uint64_t one_difference = 0, minus_one_difference = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+      one_difference |= c[j] ^ one[j];
+      minus_one_difference |= c[j] ^ minus_one[j];
+    }
+    const std::uint64_t at_or_below_s = 0 - static_cast<std::uint64_t>(low_zero[i] & 1);
+    const std::uint64_t bit = 0 - BitOf(be, size, i);
+    passed |= at_or_below_s & ((bit & ZeroMask(one_difference)) | ZeroMask(minus_one_difference));
+  }
+  SecureWipe(one, sizeof one);
+  SecureWipe(minus_one, sizeof minus_one);
+  SecureWipe(base, sizeof base);
+  SecureWipe(y, sizeof y);
+  SecureWipe(times_base, sizeof times_base);
+  SecureWipe(c, sizeof c);
+  SecureWipe(limbs, sizeof limbs);
+  SecureWipe(t, sizeof t);
+  Declassify(passed);  // the round's verdict
+  return passed != 0;
 }
 
 }  // namespace velt::digits

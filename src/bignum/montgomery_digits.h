@@ -44,13 +44,13 @@ namespace velt::digits {
 inline constexpr unsigned kBits = 52;
 inline constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
 
-// Groups of four digits for n limbs: 4q digits hold 64n + 2 bits.
+// Groups of four digits for n 64-bit limbs: 4q digits hold 64n + 2 bits.
 constexpr std::size_t Quads(std::size_t n) noexcept {
   return (64 * n + 2 + 4 * kBits - 1) / (4 * kBits);
 }
 inline constexpr std::size_t kMaxQuads = kMontgomeryMaxDigits / 4;
 #if VELT_DIGITS
-static_assert(Quads(kMontgomeryMaxLimbs) == kMaxQuads);  // 64-bit limbs only
+static_assert(Quads(kMontgomeryMaxLimbs) == kMaxQuads);
 #endif
 
 // The kernels of one width q (k = 4q digits). Digits in, digits out, all
@@ -85,6 +85,15 @@ std::size_t PowerScratch(std::size_t n) noexcept;
 void Power(const KernelSet& kernels, const Montgomery& mont, Limb* r, const Limb* base,
            const std::uint8_t* exponent, std::size_t exponent_size, Limb* scratch) noexcept;
 void PowerF4(const KernelSet& kernels, const Montgomery& mont, Limb* r, const Limb* base) noexcept;
+
+// One Miller-Rabin round with base b on the odd candidate m of `mont` (its
+// `size` big-endian bytes in `be`, its top bit at `top`), the same steps and
+// the same verdict as the limb rounds (rsa/miller_rabin.cpp): low_zero[i] is
+// 1 when the bits 0 to i - 1 of m - 1 are all zero. The candidate is secret;
+// only the verdict is public.
+bool MillerRabinRound(const KernelSet& kernels, const Montgomery& mont, const std::uint8_t* be,
+                      std::size_t size, std::size_t top, std::uint32_t b,
+                      const std::uint8_t* low_zero) noexcept;
 
 // n limbs to k digits, and k digits (below 2^(64n)) to n limbs.
 void ToDigits(std::uint64_t* d, std::size_t k, const Limb* x, std::size_t n) noexcept;

@@ -42,11 +42,11 @@ struct IfmaOps {
   VELT_DIGITS_FN static V Shr52(V a) noexcept { return _mm256_srli_epi64(a, 52); }
   VELT_DIGITS_FN static V Down(V lo, V hi) noexcept { return _mm256_alignr_epi64(hi, lo, 1); }
   VELT_DIGITS_FN static V Up(V prev, V cur) noexcept { return _mm256_alignr_epi64(cur, prev, 3); }
-  VELT_DIGITS_FN static std::uint64_t Low(V v) noexcept {
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(v)));
+  VELT_DIGITS_FN static std::uint64_t Lane1(V v) noexcept {
+    return static_cast<std::uint64_t>(_mm_extract_epi64(_mm256_castsi256_si128(v), 1));
   }
-  VELT_DIGITS_FN static V FromLow(std::uint64_t x) noexcept {
-    return _mm256_zextsi128_si256(_mm_cvtsi64_si128(static_cast<long long>(x)));
+  VELT_DIGITS_FN static V WithLow(V v, std::uint64_t x) noexcept {
+    return _mm256_mask_blend_epi64(1, v, Broadcast(x));
   }
   VELT_DIGITS_FN static unsigned Above(V v, V w) noexcept {
     return static_cast<unsigned>(_mm256_cmpgt_epu64_mask(v, w));

@@ -1,6 +1,7 @@
 #include "rsa/miller_rabin.h"
 
 #include "bignum/declassify.h"
+#include "bignum/montgomery_digits.h"
 #include "support/wipe.h"
 
 namespace velt {
@@ -104,6 +105,11 @@ bool Round(Workspace& w, const std::uint8_t* be, std::size_t size, std::size_t t
 
 bool RoundOf(Workspace& w, const std::uint8_t* be, std::size_t size, std::size_t top,
              std::uint32_t b) noexcept {
+#if VELT_DIGITS_IFMA
+  if (w.mont.ifma) {
+    return digits::MillerRabinRound(vec::kIfmaKernels, w.mont, be, size, top, b, w.low_zero);
+  }
+#endif
   switch (w.mont.n) {
     case 1:
       return Round<1>(w, be, size, top, b);

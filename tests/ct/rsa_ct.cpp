@@ -171,6 +171,19 @@ void DigitTwin(std::size_t size, std::mt19937_64& rng) {
   velt::digits::PowerF4(velt::twin::kPortableKernels, mont, f4.data(), x.data());
   Public(r.data(), n * sizeof(velt::Limb));
   Public(f4.data(), n * sizeof(velt::Limb));
+
+  // A Miller-Rabin round on the digits with the candidate secret (its top
+  // bit is public: key generation sets it).
+  velt::twin::TwinCandidate candidate;
+  Expect(candidate.Setup(m.data(), size), "candidate");
+  Secret(m.data(), size);
+  Secret(candidate.low_zero, sizeof candidate.low_zero);
+  Secret(candidate.mont.m, sizeof candidate.mont.m);
+  Secret(candidate.mont.digit_m, sizeof candidate.mont.digit_m);
+  Secret(candidate.mont.digit_rr, sizeof candidate.mont.digit_rr);
+  Secret(&candidate.mont.digit_m_inverse, sizeof candidate.mont.digit_m_inverse);
+  bool passed = candidate.Round(m.data(), size, 2);
+  Public(&passed, sizeof passed);
 }
 #endif
 

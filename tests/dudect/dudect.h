@@ -42,6 +42,17 @@ struct Target {
   void (*teardown)(void* state);
   // Measurements per class (bounded, so that the stage's time is).
   std::size_t measurements;
+  // In place of `make`, when set: writes the input from `words`, whose words
+  // are all zero for the fixed class (the input on which a leak shows most
+  // often: a zero exponent reads the first table entry in every window) and
+  // random for the other; the same code and the same addresses for both.
+  void (*make_words)(void* state, struct Words& words) = nullptr;
+};
+
+struct Words {
+  std::mt19937_64 gen;
+  std::uint64_t mask;  // zero for the fixed class
+  std::uint64_t operator()() noexcept { return gen() & mask; }
 };
 
 // Adds a target to the harness's table; returns a value only so that a

@@ -66,15 +66,22 @@ bool RunTarget(const Target& target, std::size_t measurements, std::mt19937_64& 
   for (std::size_t i = 0; i < classes.size(); ++i) classes[i] = static_cast<std::uint8_t>(i & 1);
   std::shuffle(classes.begin(), classes.end(), rng);
   // A warm-up of both classes, not counted.
+  auto make = [&](int klass) {
+    if (target.make_words != nullptr) {
+      Words words{std::mt19937_64(rng()), klass == 0 ? 0 : ~std::uint64_t{0}};
+      target.make_words(state, words);
+    } else {
+      std::mt19937_64 gen(klass == 0 ? fixed_seed : rng());
+      target.make(state, gen);
+    }
+  };
   for (std::size_t i = 0; i < 64; ++i) {
-    std::mt19937_64 gen(i % 2 == 0 ? fixed_seed : rng());
-    target.make(state, gen);
+    make(static_cast<int>(i % 2));
     (void)Time(target, state);
   }
   std::vector<double> times(classes.size());
   for (std::size_t i = 0; i < classes.size(); ++i) {
-    std::mt19937_64 gen(classes[i] == 0 ? fixed_seed : rng());
-    target.make(state, gen);
+    make(classes[i]);
     times[i] = static_cast<double>(Time(target, state));
   }
   target.teardown(state);

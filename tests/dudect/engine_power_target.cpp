@@ -63,6 +63,19 @@ void Make(void* state, std::mt19937_64& gen) {
   }
 }
 
+// The same with the fixed class's input all zeros.
+template <Secret kSecret>
+void MakeWords(void* state, velt_dudect::Words& words) {
+  auto* s = static_cast<State*>(state);
+  if constexpr (kSecret == Secret::kExponent) {
+    for (auto& b : s->exponent) b = static_cast<std::uint8_t>(words());
+  } else {
+    for (auto& b : s->block) b = static_cast<std::uint8_t>(words());
+    s->block[0] &= 0x7F;
+    velt::LimbsFromBytes(s->x.data(), s->mont.n, s->block.data(), s->size);
+  }
+}
+
 template <Power kPower>
 void Run(void* state) {
   auto* s = static_cast<State*>(state);
@@ -79,28 +92,39 @@ void Teardown(void* state) {
 }
 
 template <MontgomeryPath kPath, std::size_t kBits, Secret kSecret, Power kPower>
-velt_dudect::Target Make(const char* name, std::size_t measurements) {
-  return {name,         &Unavailable<kPath>, &Setup<kPath, kBits>, &Make<kSecret>,
-          &Run<kPower>, &Teardown,           measurements};
+velt_dudect::Target Make(const char* name, std::size_t measurements, bool zero_fixed = false) {
+  return {name,
+          &Unavailable<kPath>,
+          &Setup<kPath, kBits>,
+          &Make<kSecret>,
+          &Run<kPower>,
+          &Teardown,
+          measurements,
+          zero_fixed ? &MakeWords<kSecret> : nullptr};
 }
 
 using enum MontgomeryPath;
+using enum Secret;
+using enum Power;
 // The IFMA path, which valgrind cannot check, at the three RSA sizes and at a
-// width with a partial group of digits; the MULX path beside it.
-VELT_DUDECT_TARGET(
-    (Make<kIfma, 1024, Secret::kExponent, Power::kPrivate>("ifma-1024-power-exponent", 4000)));
-VELT_DUDECT_TARGET((Make<kIfma, 1024, Secret::kBlock, Power::kPrivate>("ifma-1024-power-block",
-                                                                       4000)));
-VELT_DUDECT_TARGET(
-    (Make<kIfma, 2048, Secret::kExponent, Power::kPrivate>("ifma-2048-power-exponent", 1500)));
-VELT_DUDECT_TARGET((Make<kIfma, 2048, Secret::kBlock, Power::kPrivate>("ifma-2048-power-block",
-                                                                       1500)));
-VELT_DUDECT_TARGET(
-    (Make<kIfma, 4096, Secret::kExponent, Power::kPrivate>("ifma-4096-power-exponent", 300)));
-VELT_DUDECT_TARGET((Make<kIfma, 2048, Secret::kBlock, Power::kF4>("ifma-2048-f4-block", 20000)));
-VELT_DUDECT_TARGET((Make<kIfma, 832, Secret::kExponent, Power::kPrivate>("ifma-832-power-exponent",
-                                                                         4000)));
-VELT_DUDECT_TARGET((Make<kAdx, 1024, Secret::kExponent, Power::kPrivate>("adx-1024-power-exponent",
-                                                                         3000)));
+// width with a partial group of digits, the fixed class a random input or
+// zeros; the MULX path beside it.
+VELT_DUDECT_TARGET((Make<kIfma, 1024, kExponent, kPrivate>("ifma-1024-power-exponent", 4000)));
+VELT_DUDECT_TARGET((Make<kIfma, 1024, kExponent, kPrivate>("ifma-1024-power-exponent-zero", 4000,
+                                                           true)));
+VELT_DUDECT_TARGET((Make<kIfma, 1024, kBlock, kPrivate>("ifma-1024-power-block", 4000)));
+VELT_DUDECT_TARGET((Make<kIfma, 1024, kBlock, kPrivate>("ifma-1024-power-block-zero", 4000, true)));
+VELT_DUDECT_TARGET((Make<kIfma, 2048, kExponent, kPrivate>("ifma-2048-power-exponent", 1500)));
+VELT_DUDECT_TARGET((Make<kIfma, 2048, kExponent, kPrivate>("ifma-2048-power-exponent-zero", 1500,
+                                                           true)));
+VELT_DUDECT_TARGET((Make<kIfma, 2048, kBlock, kPrivate>("ifma-2048-power-block", 1500)));
+VELT_DUDECT_TARGET((Make<kIfma, 4096, kExponent, kPrivate>("ifma-4096-power-exponent-zero", 300,
+                                                           true)));
+VELT_DUDECT_TARGET((Make<kIfma, 2048, kBlock, kF4>("ifma-2048-f4-block", 20000)));
+VELT_DUDECT_TARGET((Make<kIfma, 2048, kBlock, kF4>("ifma-2048-f4-block-zero", 20000, true)));
+VELT_DUDECT_TARGET((Make<kIfma, 832, kExponent, kPrivate>("ifma-832-power-exponent-zero", 4000,
+                                                          true)));
+VELT_DUDECT_TARGET((Make<kAdx, 1024, kExponent, kPrivate>("adx-1024-power-exponent-zero", 3000,
+                                                          true)));
 
 }  // namespace

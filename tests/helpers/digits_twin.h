@@ -63,8 +63,10 @@ struct PortableOps {
   static V Up(V prev, V cur) noexcept {
     return V{{prev.lane[3], cur.lane[0], cur.lane[1], cur.lane[2]}};
   }
-  static std::uint64_t Low(V v) noexcept { return v.lane[0]; }
-  static V FromLow(std::uint64_t x) noexcept { return V{{x, 0, 0, 0}}; }
+  static std::uint64_t Lane1(V v) noexcept { return v.lane[1]; }
+  static V WithLow(V v, std::uint64_t x) noexcept {
+    return V{{x, v.lane[1], v.lane[2], v.lane[3]}};
+  }
   // v > w for lanes below 2^63: the borrow of w - v.
   static unsigned Above(V v, V w) noexcept {
     unsigned bits = 0;
@@ -96,6 +98,31 @@ struct PortableOps {
 
 inline const digits::KernelSet kPortableKernels =
     KernelsOf<PortableOps>(std::make_index_sequence<digits::kMaxQuads>{});
+
+// A Miller-Rabin candidate set up for the digit rounds on the portable
+// path: what MillerRabinPasses (rsa/miller_rabin.cpp) prepares.
+struct TwinCandidate {
+  Montgomery mont;
+  std::uint8_t low_zero[8 * kMontgomeryMaxBytes];
+  std::size_t top = 0;
+  bool Setup(const std::uint8_t* be, std::size_t size) {
+    if (!MontgomerySetup(mont, be, size, MontgomeryPath::kPortable) || mont.n < 2) return false;
+    digits::Setup(mont);
+    std::uint8_t zeros = 1;
+    for (std::size_t i = 0; i < 8 * size; ++i) {
+      low_zero[i] = zeros;
+      const auto bit =
+          static_cast<std::uint8_t>(i == 0 ? 0 : (be[size - 1 - i / 8] >> (i % 8)) & 1);
+      zeros = static_cast<std::uint8_t>(zeros & (bit ^ 1));
+    }
+    top = 8 * size - 1;
+    while (top > 0 && ((be[size - 1 - top / 8] >> (top % 8)) & 1) == 0) --top;
+    return true;
+  }
+  bool Round(const std::uint8_t* be, std::size_t size, std::uint32_t b) const {
+    return digits::MillerRabinRound(kPortableKernels, mont, be, size, top, b, low_zero);
+  }
+};
 
 }  // namespace velt::twin
 
