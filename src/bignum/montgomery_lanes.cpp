@@ -156,12 +156,16 @@ std::size_t LaneWidthFor(const MontgomeryLanes& lanes, std::size_t count) noexce
   // cost (the narrow kernels are bound by issue, not by products); where it
   // has one 512-bit unit, eight cost about twice four: the narrowest width
   // that takes the blocks suits both. The one-block engine on IFMA (its own
-  // digits in registers) raises one block in a quarter to a third of the
-  // time of eight lanes: it beats them up to three blocks, and at 4096 bits
-  // up to five; on the MULX rows it beats them for one block from 2048 bits
-  // on and costs about the same below.
+  // digits in registers) raises one block in 0.38 (1024 bits), 0.30 (2048)
+  // and 0.24 (4096) of the time of eight lanes: it takes up to two, three
+  // and four blocks. On the MULX rows it beats the lanes for one block from
+  // 2048 bits on and costs about the same below.
   if (lanes.path != LanePath::kIfma) return 1;
-  if (lanes.mont->ifma) return count >= (lanes.mont->n > 32 ? 6u : 4u) ? 8 : 1;
+  if (lanes.mont->ifma) {
+    const std::size_t n = lanes.mont->n;
+    const std::size_t most_alone = n <= 16 ? 2 : n <= 32 ? 3 : 4;
+    return count > most_alone ? 8 : 1;
+  }
   return count >= 5 ? 8 : count >= 3 ? 4 : count == 2 ? 2 : 1;
 }
 
