@@ -5,7 +5,9 @@
 //   65537 power per path against BN_mod_exp; RSAMakeKey against OpenSSL's
 //   key generation at 1024 and 2048 bits.
 // Rounds alternate every variant; each line is one round, the medians end it.
-//   velt_rsa_paths_bench [rounds] [seconds per measurement]
+//   velt_rsa_paths_bench [rounds] [seconds per measurement] [word]
+// With a word, only the measurements whose names contain it (both sides of a
+// ratio: "RSAMakeKey", "2048").
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
@@ -172,6 +174,13 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (argc > 3) {
+    const std::string word = argv[3];
+    std::erase_if(cases, [&](const Case& c) { return c.name.find(word) == std::string::npos; });
+    std::erase_if(ratios, [&](const auto& r) {
+      return r.first.find(word) == std::string::npos || r.second.find(word) == std::string::npos;
+    });
+  }
   std::map<std::string, std::vector<double>> times;
   std::map<std::string, std::vector<double>> ratio_of;
   for (int round = 0; round < rounds; ++round) {
