@@ -36,7 +36,8 @@ set(VELT_LINUX_ONLY_TESTS
     rsa/oaep_test.cpp
     rsa/prime_test.cpp
     rsa/rsa_api_test.cpp
-    rsa/rsa_key_test.cpp)
+    rsa/rsa_key_test.cpp
+    rsa/rsa_text_batches_test.cpp)
 list(TRANSFORM VELT_LINUX_ONLY_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 foreach(file IN LISTS VELT_LINUX_ONLY_TESTS)
   if(NOT EXISTS ${file})

@@ -1,6 +1,7 @@
 #include "bignum/montgomery.h"
 
 #include "bignum/montgomery_adx.h"
+#include "bignum/montgomery_digits.h"
 #include "support/wipe.h"
 
 namespace velt {
@@ -56,6 +57,15 @@ void Reduce(const Montgomery& mont, Limb* r, Limb* t) noexcept {
   // The value is t[n..2n) + top R, below 2m.
   const Limb borrow = SubtractLimbs(t, t + n, mont.m, n);
   SelectLimbs(r, LimbMask(top | (borrow ^ 1)), t, t + n, n);
+}
+
+// The constants of the powers on 52-bit digits, on the path that has them.
+void SetupDigits(Montgomery& mont) noexcept {
+#if VELT_DIGITS
+  if (mont.ifma) digits::Setup(mont);
+#else
+  (void)mont;
+#endif
 }
 
 // a = 2a mod m for a < m.
@@ -251,8 +261,11 @@ bool PrepareSetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t siz
                   MontgomeryPath path) noexcept {
   if (size == 0 || size > kMontgomeryMaxBytes || (modulus[size - 1] & 1) == 0) return false;
   if (!Available(path)) return false;
-  mont.adx = Resolve(path) == MontgomeryPath::kAdx;
+  const MontgomeryPath resolved = Resolve(path);
+  mont.adx = resolved == MontgomeryPath::kAdx || resolved == MontgomeryPath::kIfma;
   const std::size_t n = LimbsFor(size);
+  // One limb stays on the limb products (the digits' R' needs two).
+  mont.ifma = resolved == MontgomeryPath::kIfma && n >= 2;
   mont.n = n;
   LimbsFromBytes(mont.m, n, modulus, size);
 
@@ -427,6 +440,7 @@ bool MontgomerySetup(Montgomery& mont, const std::uint8_t* modulus, std::size_t 
   // Only the public modulus went through it; wiped all the same, as every
   // array of the engine is.
   WipeRecord(d);
+  SetupDigits(mont);
   return true;
 }
 
@@ -448,6 +462,7 @@ bool MontgomerySetupSecret(Montgomery& mont, const std::uint8_t* modulus, std::s
   ZeroLimbs(one, n);
   if (bits <= 1) {  // m = 1: every residue is 0
     ZeroLimbs(mont.rr, n);
+    SetupDigits(mont);
     return true;
   }
   // R mod m: 2^(bits - 1) is below m; double it up to R.
@@ -467,6 +482,7 @@ bool MontgomerySetupSecret(Montgomery& mont, const std::uint8_t* modulus, std::s
     if ((w >> bit) & 1) DoubleModulo(mont, y, work.scratch);
   }
   WipeRecord(work);
+  SetupDigits(mont);
   return true;
 }
 
@@ -566,11 +582,23 @@ unsigned PowerWindowBits(std::size_t n) noexcept {
 }
 
 std::size_t ModularPowerScratch(std::size_t n) noexcept {
-  return ((std::size_t{1} << PowerWindowBits(n)) + 2) * n + MontgomeryProductScratch(n);
+  const std::size_t limbs =
+      ((std::size_t{1} << PowerWindowBits(n)) + 2) * n + MontgomeryProductScratch(n);
+#if VELT_DIGITS
+  const std::size_t on_digits = digits::PowerScratch(n);
+  return on_digits > limbs ? on_digits : limbs;
+#else
+  return limbs;
+#endif
 }
 
 void ModularPower(const Montgomery& mont, Limb* r, const Limb* base, const std::uint8_t* exponent,
                   std::size_t exponent_size, Limb* scratch) noexcept {
+#if VELT_DIGITS_IFMA
+  if (mont.ifma) {
+    return digits::Power(vec::kIfmaKernels, mont, r, base, exponent, exponent_size, scratch);
+  }
+#endif
   const std::size_t n = mont.n;
   const unsigned w = PowerWindowBits(n);
   const std::size_t entries = std::size_t{1} << w;
@@ -611,6 +639,9 @@ void ModularPower(const Montgomery& mont, Limb* r, const Limb* base, const std::
 }
 
 void PowerF4(const Montgomery& mont, Limb* r, const Limb* base, Limb* scratch) noexcept {
+#if VELT_DIGITS_IFMA
+  if (mont.ifma) return digits::PowerF4(vec::kIfmaKernels, mont, r, base);
+#endif
   const std::size_t n = mont.n;
   Limb* t = scratch;
   Limb* x = scratch + MontgomeryProductScratch(n);

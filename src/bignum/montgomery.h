@@ -16,11 +16,21 @@ namespace velt {
 
 inline constexpr std::size_t kMontgomeryMaxBytes = 512;
 inline constexpr std::size_t kMontgomeryMaxLimbs = kMontgomeryMaxBytes / kLimbBytes;
+// 52-bit digits of the powers on the IFMA path: whole groups of four, at least
+// two bits more than the limbs (bignum/montgomery_digits.h).
+inline constexpr std::size_t kMontgomeryMaxDigits = 80;
 
 // How the limb products are computed: chosen at run time (kAuto), portable
-// C++, or MULX with the two carry chains of ADX (x86-64 with 64-bit limbs).
-enum class MontgomeryPath : std::uint8_t { kAuto, kPortable, kAdx };
+// C++, or MULX with the two carry chains of ADX (x86-64 with 64-bit limbs);
+// kIfma takes the products and squares of kAdx and runs the powers on 52-bit
+// digits with AVX-512 IFMA (bignum/montgomery_digits.h). The Windows build
+// leaves it out: its compiler spills 256-bit registers to a stack it does not
+// align to 32 bytes.
+enum class MontgomeryPath : std::uint8_t { kAuto, kPortable, kAdx, kIfma };
 inline constexpr PathNeeds<MontgomeryPath> kMontgomeryPaths[] = {
+#if defined(__x86_64__) && !defined(VELT_LIMB32) && !defined(_WIN32)
+    {MontgomeryPath::kIfma, cpu::kAvx512Vl | cpu::kAvx512Ifma | cpu::kBmi2 | cpu::kAdx, "ifma"},
+#endif
 #if defined(__x86_64__) && !defined(VELT_LIMB32)
     {MontgomeryPath::kAdx, cpu::kBmi2 | cpu::kAdx, "adx"},
 #endif
@@ -38,6 +48,12 @@ struct Montgomery {
   Limb rr[kMontgomeryMaxLimbs];   // R^2 mod m
   Limb m_inverse = 0;             // -1/m mod 2^kLimbBits
   bool adx = false;               // the rows with MULX and ADX
+  bool ifma = false;              // the powers on 52-bit digits with AVX-512 IFMA
+  // For the powers on 52-bit digits (set up on that path only): the modulus
+  // in digits, R R' mod m for R' = 2^(52 digits), and -1/m mod 2^52.
+  std::uint64_t digit_m[kMontgomeryMaxDigits];
+  Limb digit_rr[kMontgomeryMaxLimbs];
+  std::uint64_t digit_m_inverse = 0;
 };
 
 // The limbs that hold `bytes` bytes.

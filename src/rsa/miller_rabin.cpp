@@ -1,11 +1,15 @@
 #include "rsa/miller_rabin.h"
 
 #include "bignum/declassify.h"
+#include "bignum/montgomery_digits.h"
 #include "support/wipe.h"
 
 namespace velt {
 
 namespace {
+
+// Limbs of the smallest candidate whose rounds run on 52-bit digits.
+constexpr std::size_t kDigitRoundsFrom = 24;
 
 // Everything one test needs, on the stack and wiped once at the end: the
 // candidate is a secret prime whenever it passes.
@@ -104,6 +108,11 @@ bool Round(Workspace& w, const std::uint8_t* be, std::size_t size, std::size_t t
 
 bool RoundOf(Workspace& w, const std::uint8_t* be, std::size_t size, std::size_t top,
              std::uint32_t b) noexcept {
+#if VELT_DIGITS_IFMA
+  if (w.mont.ifma) {
+    return digits::MillerRabinRound(vec::kIfmaKernels, w.mont, be, size, top, b, w.low_zero);
+  }
+#endif
   switch (w.mont.n) {
     case 1:
       return Round<1>(w, be, size, top, b);
@@ -123,6 +132,13 @@ bool RoundOf(Workspace& w, const std::uint8_t* be, std::size_t size, std::size_t
 bool MillerRabinPasses(const std::uint8_t* candidate, std::size_t size, const std::uint32_t* bases,
                        std::size_t count, MontgomeryPath path) noexcept {
   Workspace w;
+  // The rounds on 52-bit digits (the IFMA path) take two products a bit where
+  // the limb rows take a square and a few additions: they pay from about
+  // 1536-bit candidates on (the primes of 3072-bit keys), below which the
+  // candidate stays on the limb rows.
+  if (Resolve(path) == MontgomeryPath::kIfma && LimbsFor(size) < kDigitRoundsFrom) {
+    path = MontgomeryPath::kAdx;
+  }
   // The candidate is secret: the setup without a branch on it.
   if (!MontgomerySetupSecret(w.mont, candidate, size, path)) return false;
   const std::size_t n = w.mont.n;

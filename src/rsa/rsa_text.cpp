@@ -6,6 +6,7 @@
 
 #include "bignum/declassify.h"
 #include "bignum/montgomery.h"
+#include "bignum/montgomery_lanes.h"
 #include "random/random_bytes.h"
 #include "rsa/bigint.h"
 #include "rsa/oaep.h"
@@ -49,22 +50,27 @@ struct EvenModulusPower {
   BigInt n, exponent, value, result;
 };
 
-// The exponentiation of one call under one k-byte modulus: the Montgomery
-// engine for an odd modulus (constant-time in the block, the exponent and
-// the result), LibTomMath for an even one.
+// The exponentiations of one call under one k-byte modulus, a batch of up
+// to kMaxLanes blocks at a time: the Montgomery engine for an odd modulus
+// (the blocks side by side in vector lanes where the CPU has them;
+// constant-time in the blocks, the exponent and the results), LibTomMath for
+// an even one.
 class BlockPower {
  public:
-  // `exponent` null: the public exponent 65537.
+  // `exponent` null: the public exponent 65537. `blocks`: how many the call
+  // raises in all (public), which sizes the working memory.
   CryptStatus Init(const std::uint8_t* modulus, std::size_t k, const std::uint8_t* exponent,
-                   std::size_t exponent_size) noexcept {
+                   std::size_t exponent_size, std::size_t blocks, LanePath path) noexcept {
     k_ = k;
     exponent_ = exponent;
     exponent_size_ = exponent_size;
     if (MontgomerySetup(mont_, modulus, k)) {
+      if (!MontgomeryLanesSetup(lanes_, mont_, path)) return STATUS_INVALID_VALUE;
       const std::size_t n = mont_.n;
+      const std::size_t most = blocks < kMaxLanes ? blocks : kMaxLanes;
       const std::size_t scratch =
-          exponent != nullptr ? ModularPowerScratch(n) : MontgomeryProductScratch(n) + n;
-      work_ = WipedBuffer((n + scratch) * sizeof(Limb));
+          PowerLanesScratchBytes(lanes_, exponent != nullptr, LaneWidthFor(lanes_, most));
+      work_ = WipedBuffer(kMaxLanes * n * sizeof(Limb) + scratch);
       return work_.ok() ? STATUS_OK : STATUS_NO_MEMORY;
     }
     accepted_ = ExponentiationAcceptsModulus(modulus, k);
@@ -76,23 +82,41 @@ class BlockPower {
     return STATUS_OK;
   }
 
-  // out = block^exponent mod N, both k bytes; STATUS_OUT_OF_RANGE when the
-  // block is greater than N.
-  CryptStatus Raise(const std::uint8_t* block, std::uint8_t* out) noexcept {
-    if (even_) return RaiseEven(block, out);
-    Limb* x = reinterpret_cast<Limb*>(work_.data());
-    Limb* scratch = x + mont_.n;
-    LimbsFromBytes(x, mont_.n, block, k_);
-    Limb above = GreaterThanModulus(mont_, x);
-    Declassify(above);  // the verdict is the status
-    if (above != 0) return STATUS_OUT_OF_RANGE;
-    if (exponent_ != nullptr) {
-      ModularPower(mont_, x, x, exponent_, exponent_size_, scratch);
-    } else {
-      PowerF4(mont_, x, x, scratch);
+  // out[i] = block[i]^exponent mod N for the `count` (1 .. kMaxLanes) blocks
+  // of k bytes each at `blocks` and `out`. verdicts[i] is block i's status:
+  // STATUS_OUT_OF_RANGE when it is greater than N (its output is then
+  // meaningless). The caller takes the verdicts in order; a block after a
+  // failed one may be left unraised.
+  void Raise(const std::uint8_t* blocks, std::size_t count, std::uint8_t* out,
+             CryptStatus* verdicts) noexcept {
+    if (even_) {
+      CryptStatus status = STATUS_OK;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (status == STATUS_OK) status = RaiseEven(blocks + i * k_, out + i * k_);
+        verdicts[i] = status;
+      }
+      return;
     }
-    LimbsToBytes(out, k_, x);
-    return STATUS_OK;
+    const std::size_t n = mont_.n;
+    Limb* x = reinterpret_cast<Limb*>(work_.data());
+    Limb* pointers[kMaxLanes];
+    const Limb* bases[kMaxLanes];
+    for (std::size_t i = 0; i < count; ++i) {
+      Limb* xi = x + i * n;
+      LimbsFromBytes(xi, n, blocks + i * k_, k_);
+      Limb above = GreaterThanModulus(mont_, xi);
+      Declassify(above);  // the verdict is the status
+      verdicts[i] = above != 0 ? STATUS_OUT_OF_RANGE : STATUS_OK;
+      // A block above N is not raised: zero takes its lane.
+      if (above != 0) {
+        for (std::size_t j = 0; j < n; ++j) xi[j] = 0;
+      }
+      pointers[i] = xi;
+      bases[i] = xi;
+    }
+    const LaneBatch batch{pointers, bases, count, exponent_, exponent_size_};
+    PowerLanes(lanes_, batch, x + kMaxLanes * n);
+    for (std::size_t i = 0; i < count; ++i) LimbsToBytes(out + i * k_, k_, x + i * n);
   }
 
  private:
@@ -107,6 +131,7 @@ class BlockPower {
   }
 
   Montgomery mont_;
+  MontgomeryLanes lanes_;
   WipedBuffer work_;
   std::optional<EvenModulusPower> even_;
   const std::uint8_t* exponent_ = nullptr;
@@ -149,7 +174,7 @@ bool ExponentiationAcceptsModulus(const std::uint8_t* modulus, std::size_t size)
 }
 
 CryptStatus RSAEncryptText(const char* plaintext, const char* modulus_text, RandomSource source,
-                           char* output) noexcept {
+                           char* output, LanePath path) noexcept {
   const std::size_t p = TextLength(plaintext);
   const std::size_t m = TextLength(modulus_text);
   if (!ModulusTextLengthOk(m)) return STATUS_BAD_LENGTH;
@@ -161,8 +186,10 @@ CryptStatus RSAEncryptText(const char* plaintext, const char* modulus_text, Rand
 
   WipedBuffer text(p + 1);
   WipedBuffer modulus_bytes(k);
-  WipedBuffer block(k);
-  WipedBuffer cipher(k);
+  WipedBuffer block(kMaxLanes * k);
+  WipedBuffer cipher(kMaxLanes * k);
+  // The whole ciphertext is made here and copied out at the end, so that a
+  // call that fails part-way leaves the caller's buffer as it was.
   WipedBuffer hex(out_size);
   // Each block's generator seed: fresh bytes in hexadecimal, then the
   // plaintext from the block on. The generator reads no more than its first
@@ -179,11 +206,28 @@ CryptStatus RSAEncryptText(const char* plaintext, const char* modulus_text, Rand
   if (modulus_bytes.data()[0] == 0) return STATUS_INVALID_VALUE;
   const std::uint32_t bits = BitLength(modulus_bytes.data(), k);
   BlockPower power;
-  VELT_TRY(power.Init(modulus_bytes.data(), k, nullptr, 0));
+  VELT_TRY(power.Init(modulus_bytes.data(), k, nullptr, 0, blocks, path));
+
+  // The padded blocks wait in `block` until a batch is full (or the text
+  // ends, or a block fails to pad: the blocks before it are raised first, so
+  // that a call fails with the status of its first failing block).
+  std::size_t pending = 0, first = 0;
+  auto raise = [&]() noexcept -> CryptStatus {
+    CryptStatus verdicts[kMaxLanes];
+    if (pending == 0) return STATUS_OK;
+    power.Raise(block.data(), pending, cipher.data(), verdicts);
+    for (std::size_t i = 0; i < pending; ++i) {
+      VELT_TRY(verdicts[i]);
+      HexEncode(cipher.data() + i * k, k, hex.chars() + (first + i) * m);
+    }
+    pending = 0;
+    return STATUS_OK;
+  };
 
   // Fresh bytes are drawn for a batch of blocks at once (one request to the
   // system's source instead of one a block); each block takes its own 32.
   constexpr std::size_t kBatch = 32;
+  static_assert(kBatch % kMaxLanes == 0, "a draw comes between batches of blocks");
   std::uint8_t fresh[kBatch * kFreshBytes];
   for (std::size_t j = 0; j < blocks; ++j) {
     const std::size_t begin = j * a;
@@ -205,18 +249,31 @@ CryptStatus RSAEncryptText(const char* plaintext, const char* modulus_text, Rand
     std::memcpy(seed.data() + 2 * kFreshBytes, text.data() + begin, rest);
     seed.data()[2 * kFreshBytes + rest] = 0;
 
-    std::memset(block.data(), 0, k);
-    VELT_TRY(OaepEncode(text.data() + begin, length, seed.chars(), bits, block.data()));
-    VELT_TRY(power.Raise(block.data(), cipher.data()));
-    HexEncode(cipher.data(), k, hex.chars() + j * m);
+    if (pending == 0) first = j;
+    std::uint8_t* padded = block.data() + pending * k;
+    std::memset(padded, 0, k);
+    const CryptStatus encoded = OaepEncode(text.data() + begin, length, seed.chars(), bits, padded);
+    if (encoded != STATUS_OK) {
+      SecureWipe(fresh, sizeof fresh);
+      VELT_TRY(raise());
+      return encoded;
+    }
+    if (++pending == kMaxLanes || j + 1 == blocks) {
+      const CryptStatus raised = raise();
+      if (raised != STATUS_OK) {
+        SecureWipe(fresh, sizeof fresh);
+        return raised;
+      }
+    }
   }
+  SecureWipe(fresh, sizeof fresh);
   hex.data()[out_size - 1] = 0;
   CopyOut(output, hex.data(), out_size);
   return STATUS_OK;
 }
 
 CryptStatus RSADecryptText(const char* ciphertext, const char* modulus_text,
-                           const char* exponent_text, char* output) noexcept {
+                           const char* exponent_text, char* output, LanePath path) noexcept {
   const std::size_t t = TextLength(ciphertext);
   const std::size_t m = TextLength(modulus_text);
   const std::size_t d_digits = TextLength(exponent_text);
@@ -231,11 +288,12 @@ CryptStatus RSADecryptText(const char* ciphertext, const char* modulus_text,
     return STATUS_OK;
   }
   const std::size_t k = m / 2;
+  const std::size_t blocks = t / m;
 
   WipedBuffer cipher(t / 2);
   WipedBuffer modulus_bytes(k);
   WipedBuffer exponent_bytes(d_digits / 2);
-  WipedBuffer block(k);
+  WipedBuffer block(kMaxLanes * k);
   WipedBuffer plain(t / 2 + 1);  // every block decodes to fewer than k bytes
   if (!cipher.ok() || !modulus_bytes.ok() || !exponent_bytes.ok() || !block.ok() || !plain.ok()) {
     return STATUS_NO_MEMORY;
@@ -246,14 +304,19 @@ CryptStatus RSADecryptText(const char* ciphertext, const char* modulus_text,
 
   const std::uint32_t bits = BitLength(modulus_bytes.data(), k);
   BlockPower power;
-  VELT_TRY(power.Init(modulus_bytes.data(), k, exponent_bytes.data(), d_digits / 2));
+  VELT_TRY(power.Init(modulus_bytes.data(), k, exponent_bytes.data(), d_digits / 2, blocks, path));
 
   std::size_t written = 0;
-  for (std::size_t j = 0; j < t / m; ++j) {
-    VELT_TRY(power.Raise(cipher.data() + j * k, block.data()));
-    std::size_t length = 0;
-    VELT_TRY(OaepDecode(block.data(), k, bits, plain.data() + written, length));
-    written += length;
+  for (std::size_t j = 0; j < blocks; j += kMaxLanes) {
+    const std::size_t count = blocks - j < kMaxLanes ? blocks - j : kMaxLanes;
+    CryptStatus verdicts[kMaxLanes];
+    power.Raise(cipher.data() + j * k, count, block.data(), verdicts);
+    for (std::size_t i = 0; i < count; ++i) {
+      VELT_TRY(verdicts[i]);
+      std::size_t length = 0;
+      VELT_TRY(OaepDecode(block.data() + i * k, k, bits, plain.data() + written, length));
+      written += length;
+    }
   }
   plain.data()[written] = 0;
   CopyOut(output, plain.data(), written + 1);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bignum/montgomery_lanes.h"
 #include "support/system_random.h"
 #include "velt_crypt.h"
 
@@ -20,10 +21,14 @@ bool ExponentiationAcceptsModulus(const std::uint8_t* modulus, std::size_t size)
 // Encrypts `plaintext` under the modulus text with e = 65537. Each block's
 // padding seed comes from the generator seeded with 32 bytes from `source` as
 // hexadecimal digits, followed by the plaintext from that block on.
+// The blocks are raised in batches on `path` (kPortable: one at a time on
+// the one-block engine); every path gives the same output. On failure the
+// output is untouched.
 CryptStatus RSAEncryptText(const char* plaintext, const char* modulus, RandomSource source,
-                           char* output) noexcept;
+                           char* output, LanePath path = LanePath::kAuto) noexcept;
 
 CryptStatus RSADecryptText(const char* ciphertext, const char* modulus,
-                           const char* private_exponent, char* output) noexcept;
+                           const char* private_exponent, char* output,
+                           LanePath path = LanePath::kAuto) noexcept;
 
 }  // namespace velt

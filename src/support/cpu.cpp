@@ -61,6 +61,7 @@ CpuFeatures X86Features(const X86CpuidWords& w) noexcept {
     // AVX-512 needs the opmask and upper ZMM state saved too (XCR0 bits 5-7).
     if ((w.xcr0 & 0xE0u) == 0xE0u && Bit(w.leaf7_ebx, 16) && Bit(w.leaf7_ebx, 31)) {
       f |= cpu::kAvx512Vl;
+      if (Bit(w.leaf7_ebx, 21)) f |= cpu::kAvx512Ifma;
     }
   }
   if (Bit(w.leaf7_ebx, 3)) f |= cpu::kBmi1;

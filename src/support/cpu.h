@@ -62,6 +62,8 @@ inline constexpr CpuFeatures kShaNi = 1u << 8;
 inline constexpr CpuFeatures kAvx512Vl = 1u << 9;
 // The add-with-carry pair ADCX/ADOX (two carry chains), from leaf 7.
 inline constexpr CpuFeatures kAdx = 1u << 10;
+// AVX-512 IFMA (52-bit multiply-add), counted only with kAvx512Vl's state.
+inline constexpr CpuFeatures kAvx512Ifma = 1u << 11;
 // AArch64 (read from the kernel's hardware capabilities).
 inline constexpr CpuFeatures kArmAes = 1u << 16;
 inline constexpr CpuFeatures kArmSha2 = 1u << 17;

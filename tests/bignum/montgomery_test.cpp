@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/digits_twin.h"
 #include "helpers/paths.h"
 #include "helpers/test_util.h"
 
@@ -382,3 +383,60 @@ TEST(Montgomery, AdxRowsAgreeWithPortableRows) {
 #endif
 
 }  // namespace
+
+#if VELT_DIGITS
+// The portable twin of the IFMA kernels, through the same drivers, against
+// LibTomMath at every limb count: it is what the constant-time checks run in
+// the vector code's place, so its results must be the engine's.
+TEST(Montgomery, DigitTwinPowersAgreeWithLibTomMath) {
+  auto rng = velt_test::MakeRng(3);
+  for (const std::size_t size : ModulusSizes()) {
+    SCOPED_TRACE(testing::Message() << size << " bytes");
+    const Bytes m = RandomModulus(rng, size, size % 7 == 0 ? 3 : 0);
+    Engine engine(m, MontgomeryPath::kPortable);
+    velt::digits::Setup(engine.mont);
+    const std::size_t n = engine.mont.n;
+    Bytes m_minus_one = m;
+    m_minus_one.back() ^= 1;
+    const Bytes exponents[] = {
+        RandomBytes(rng, size),
+        RandomBytes(rng, 1 + rng() % 24),
+        Bytes{0x00},
+        Bytes(3, 0x00),
+        Bytes{0x01},
+        Bytes(size + 9, 0xFF),
+    };
+    const Bytes bases[] = {Below(rng, m), m_minus_one, m, Bytes(size, 0)};
+    std::vector<Limb> r(n), scratch(velt::ModularPowerScratch(n));
+    for (std::size_t e = 0; e < std::size(exponents); ++e) {
+      SCOPED_TRACE(testing::Message() << "exponent " << e);
+      const Bytes& base = bases[e % std::size(bases)];
+      const auto b = engine.Limbs(base);
+      velt::digits::Power(velt::twin::kPortableKernels, engine.mont, r.data(), b.data(),
+                          exponents[e].data(), exponents[e].size(), scratch.data());
+      EXPECT_EQ(engine.ToBytes(r), Expected(base, exponents[e], m));
+    }
+    for (const Bytes& base : {Below(rng, m), m}) {
+      const auto b = engine.Limbs(base);
+      velt::digits::PowerF4(velt::twin::kPortableKernels, engine.mont, r.data(), b.data());
+      EXPECT_EQ(engine.ToBytes(r), Expected(base, Bytes{0x01, 0x00, 0x01}, m));
+    }
+  }
+}
+
+// Limbs to digits and back, at every limb count, with the top bits set.
+TEST(Montgomery, DigitsRoundTrip) {
+  auto rng = velt_test::MakeRng(4);
+  for (std::size_t n = 1; n <= velt::kMontgomeryMaxLimbs; ++n) {
+    std::vector<Limb> x(n), back(n);
+    for (auto& l : x) l = rng();
+    x[n - 1] |= Limb{1} << 63;
+    const std::size_t k = 4 * velt::digits::Quads(n);
+    std::vector<std::uint64_t> d(k);
+    velt::digits::ToDigits(d.data(), k, x.data(), n);
+    for (const auto digit : d) EXPECT_LE(digit, velt::digits::kMask);
+    velt::digits::FromDigits(back.data(), n, d.data(), k);
+    EXPECT_EQ(back, x) << n << " limbs";
+  }
+}
+#endif

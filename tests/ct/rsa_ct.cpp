@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "bignum/montgomery.h"
+#include "bignum/montgomery_lanes.h"
 #include "ct.h"
+#include "helpers/digits_twin.h"
 #include "robustness/rsa_fixture_keys.h"
 #include "rsa/oaep.h"
 #include "velt_crypt.h"
@@ -105,6 +107,86 @@ void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng,
   Public(out.data(), size);
 }
 
+// The lane kernel's plain C++ twin (the IFMA kernel's algorithm digit for
+// digit, which valgrind cannot run) at every width, with the bases and the
+// exponent secret.
+void Lanes(std::size_t size, std::size_t exponent_size, std::size_t width, std::mt19937_64& rng) {
+  std::vector<std::uint8_t> m(size), exponent(exponent_size);
+  for (auto& b : m) b = static_cast<std::uint8_t>(rng());
+  m[0] |= 0x80;
+  m[size - 1] |= 1;
+  for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
+  velt::Montgomery mont;
+  velt::MontgomeryLanes lanes;
+  Expect(velt::MontgomerySetup(mont, m.data(), size, velt::MontgomeryPath::kPortable), "setup");
+  Expect(velt::MontgomeryLanesSetup(lanes, mont, velt::LanePath::kPortable), "lanes setup");
+  const std::size_t n = mont.n;
+  std::vector<velt::Limb> x(width * n), r(width * n);
+  for (auto& v : x) v = rng() >> 1;
+  for (std::size_t i = 0; i < width; ++i) x[i * n + n - 1] = 0;  // below m
+  std::vector<std::uint8_t> scratch(velt::PowerLanesScratchBytes(lanes, true));
+  std::vector<velt::Limb*> results;
+  std::vector<const velt::Limb*> bases;
+  for (std::size_t i = 0; i < width; ++i) {
+    results.push_back(r.data() + i * n);
+    bases.push_back(x.data() + i * n);
+  }
+  Secret(x.data(), x.size() * sizeof(velt::Limb));
+  Secret(exponent.data(), exponent.size());
+  for (const bool f4 : {false, true}) {
+    const velt::LaneBatch batch{results.data(), bases.data(), width, f4 ? nullptr : exponent.data(),
+                                exponent.size()};
+    Expect(velt::PowerInLanes(lanes, velt::LanePath::kPortable, width, batch, scratch.data()),
+           "lanes");
+    Public(r.data(), r.size() * sizeof(velt::Limb));
+  }
+}
+
+#if VELT_DIGITS
+// The powers on 52-bit digits through the portable twin of the IFMA kernels
+// (the same algorithm; valgrind cannot run AVX-512): the digit set-up with the
+// modulus secret, as key generation's candidates are, then the powers with
+// the base and the exponent secret.
+void DigitTwin(std::size_t size, std::mt19937_64& rng) {
+  std::vector<std::uint8_t> m(size), base(size), exponent(size);
+  for (auto& b : m) b = static_cast<std::uint8_t>(rng());
+  m[0] |= 0x80;
+  m[size - 1] |= 1;
+  for (auto& b : base) b = static_cast<std::uint8_t>(rng());
+  base[0] &= 0x7F;
+  for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
+  velt::Montgomery mont;
+  Expect(velt::MontgomerySetup(mont, m.data(), size, velt::MontgomeryPath::kPortable), "setup");
+  Secret(mont.m, sizeof mont.m);
+  Secret(mont.rr, sizeof mont.rr);
+  Secret(&mont.m_inverse, sizeof mont.m_inverse);
+  velt::digits::Setup(mont);
+  const std::size_t n = mont.n;
+  std::vector<velt::Limb> x(n), r(n), f4(n), scratch(velt::ModularPowerScratch(n));
+  Secret(base.data(), size);
+  Secret(exponent.data(), size);
+  velt::LimbsFromBytes(x.data(), n, base.data(), size);
+  velt::digits::Power(velt::twin::kPortableKernels, mont, r.data(), x.data(), exponent.data(), size,
+                      scratch.data());
+  velt::digits::PowerF4(velt::twin::kPortableKernels, mont, f4.data(), x.data());
+  Public(r.data(), n * sizeof(velt::Limb));
+  Public(f4.data(), n * sizeof(velt::Limb));
+
+  // A Miller-Rabin round on the digits with the candidate secret (its top
+  // bit is public: key generation sets it).
+  velt::twin::TwinCandidate candidate;
+  Expect(candidate.Setup(m.data(), size), "candidate");
+  Secret(m.data(), size);
+  Secret(candidate.low_zero, sizeof candidate.low_zero);
+  Secret(candidate.mont.m, sizeof candidate.mont.m);
+  Secret(candidate.mont.digit_m, sizeof candidate.mont.digit_m);
+  Secret(candidate.mont.digit_rr, sizeof candidate.mont.digit_rr);
+  Secret(&candidate.mont.digit_m_inverse, sizeof candidate.mont.digit_m_inverse);
+  bool passed = candidate.Round(m.data(), size, 2);
+  Public(&passed, sizeof passed);
+}
+#endif
+
 void Oaep() {
   const std::uint32_t bits = 1024;
   std::uint8_t block[128];
@@ -145,6 +227,20 @@ int main() {
     }
     for (const std::size_t size : {16u, 128u, 512u}) Engine(path, size, rng, force);
   }
+#if VELT_LANES
+  // A modulus as long as the exponent at 1024 bits; shorter exponents at the
+  // longest modulus, where the twin is slow under valgrind.
+  for (const std::size_t width : {2u, 4u, 8u}) {
+    Lanes(16, 16, width, rng);
+    Lanes(128, 128, width, rng);
+  }
+  Lanes(512, 8, 2, rng);
+#endif
+#if VELT_DIGITS
+  // Valgrind's CPU has no AVX-512: nothing here may take the IFMA path.
+  Expect(!velt::Available(velt::MontgomeryPath::kIfma), "no IFMA under valgrind");
+  for (const std::size_t size : {16u, 104u, 128u, 512u}) DigitTwin(size, rng);
+#endif
   Oaep();
   return 0;
 }

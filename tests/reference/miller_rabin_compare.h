@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/digits_twin.h"
 #include "rsa/bigint.h"
 #include "rsa/miller_rabin.h"
 
@@ -28,6 +29,18 @@ inline bool LibTomMathRound(const velt::BigInt& value, std::uint32_t b) {
 inline bool FixedRound(const velt::BigInt& value, std::uint32_t b) {
   bool passed = false;
   EXPECT_TRUE(velt::FixedMillerRabin(value.get(), &b, 1, passed)) << "not covered";
+#if VELT_DIGITS
+  // The digit rounds' portable twin, where the candidate takes two limbs or
+  // more, up to the primes of 1024-bit keys (it is slow beyond; the twin's
+  // powers are checked at every width).
+  std::vector<std::uint8_t> be(mp_ubin_size(value.get()));
+  std::size_t written = 0;
+  EXPECT_EQ(mp_to_ubin(value.get(), be.data(), be.size(), &written), MP_OKAY);
+  velt::twin::TwinCandidate candidate;
+  if (be.size() <= 64 && candidate.Setup(be.data(), be.size())) {
+    EXPECT_EQ(candidate.Round(be.data(), be.size(), b), passed) << "the digit rounds' twin";
+  }
+#endif
   return passed;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bignum/montgomery.h"
 #include "cipher/aes.h"
 #include "digest/sha256.h"
 #include "digest/sha512.h"
@@ -41,6 +42,15 @@ TEST(CpuProbe, DecodesTheCpuidWords) {
       {"avx-512 f and vl with the ZMM state saved",
        {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16) | (1u << 31), 0xE6},
        kAvx | kAvx2 | kAvx512Vl},
+      {"avx-512 ifma with f, vl and the ZMM state saved",
+       {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16) | (1u << 21) | (1u << 31), 0xE6},
+       kAvx | kAvx2 | kAvx512Vl | kAvx512Ifma},
+      {"avx-512 ifma without vl",
+       {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16) | (1u << 21), 0xE6},
+       kAvx | kAvx2},
+      {"avx-512 ifma without the ZMM state",
+       {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16) | (1u << 21) | (1u << 31), 6},
+       kAvx | kAvx2},
       {"avx-512 f without vl", {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16), 0xE6}, kAvx | kAvx2},
       {"avx-512 without the ZMM state",
        {kOsxsave | kAvxBit, 0, (1u << 5) | (1u << 16) | (1u << 31), 6},
@@ -146,6 +156,33 @@ TEST(PathChoice, SHA512) {
   }
   EXPECT_FALSE(PathRuns(SHA512Path::kAvx, kBmi2));
   EXPECT_FALSE(PathRuns(SHA512Path::kAvx2, kAvxSet));
+}
+
+// The engine's IFMA path needs the AVX-512 state as well as IFMA, and the
+// MULX/ADX rows it takes its products from.
+TEST(PathChoice, Montgomery) {
+  constexpr CpuFeatures kRows = kBmi2 | kAdx;
+  struct Case {
+    CpuFeatures features;
+    MontgomeryPath expected;
+  };
+  const Case cases[] = {
+    {0, MontgomeryPath::kPortable},
+#if defined(__x86_64__) && !defined(VELT_LIMB32)
+    {kRows, MontgomeryPath::kAdx},
+    {kRows | kAvx512Vl, MontgomeryPath::kAdx},
+    {kAvx512Vl | kAvx512Ifma | kBmi2, MontgomeryPath::kPortable},
+#if !defined(_WIN32)
+    {kRows | kAvx512Vl | kAvx512Ifma, MontgomeryPath::kIfma},
+#else
+    {kRows | kAvx512Vl | kAvx512Ifma, MontgomeryPath::kAdx},
+#endif
+#endif
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChoosePath<MontgomeryPath>(c.features), c.expected) << std::hex << c.features;
+  }
+  EXPECT_FALSE(PathRuns(MontgomeryPath::kIfma, kRows | kAvx512Vl));
 }
 
 TEST(PathChoice, OtherPrimitives) {
