@@ -8,8 +8,8 @@
 
 #include "helpers/paths.h"
 #include "helpers/test_util.h"
+#include "reference/rsa_oracle.h"
 #include "robustness/rsa_fixture_keys.h"
-#include "rsa/rsa_oracle.h"
 #include "rsa/rsa_text.h"
 
 namespace {
