@@ -5,7 +5,7 @@
 # without wiping (and regrows them with realloc, which leaves the old copy in
 # freed memory). The build therefore makes a copy of its static archive whose
 # malloc, calloc, realloc and free are renamed to velt_mp_malloc, ...
-# (src/support/tommath_memory.cpp), which allocate through the wiping seam,
+# (src/bignum/tommath_memory.cpp), which allocate through the wiping seam,
 # and links that copy into the library with its symbols kept local. nm then
 # checks that the copy calls none of the four any more.
 #

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 #include "support/system_random.h"
 #include "velt_crypt.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 #include "rsa/prime.h"
 #include "support/system_random.h"
 #include "velt_crypt.h"

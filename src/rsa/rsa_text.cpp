@@ -8,7 +8,7 @@
 #include "bignum/montgomery.h"
 #include "bignum/montgomery_lanes.h"
 #include "random/random_bytes.h"
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 #include "rsa/oaep.h"
 #include "rsa/rsa_key.h"
 #include "support/memory.h"
@@ -21,6 +21,9 @@ namespace velt {
 namespace {
 
 constexpr std::size_t kFreshBytes = 32;
+// The even-modulus rule counts in 28-bit pieces, the digit of the LibTomMath
+// build whose special reductions it describes; fixed here so that which even
+// moduli are accepted never follows the digit size of the LibTomMath we link.
 constexpr std::size_t kPieceBits = 28;
 
 bool ModulusTextLengthOk(std::size_t m) noexcept {

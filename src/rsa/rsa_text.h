@@ -15,7 +15,11 @@ namespace velt {
 // big-endian bytes: every odd modulus, and of the even ones those below 2^28
 // (zero excluded), those with at least floor(n/2) of their n 28-bit pieces
 // (counted from the least significant end) equal to 0xFFFFFFF, and those
-// whose bits from bit 28 to the highest set bit are all ones.
+// whose bits from bit 28 to the highest set bit are all ones. These are the
+// even moduli that a LibTomMath exponentiation reduces by its special forms
+// (a single digit, and the moduli of the forms 2^k - c): outside them it has
+// no reduction for an even modulus, and texts made with such keys stay
+// readable only if exactly these keep working.
 bool ExponentiationAcceptsModulus(const std::uint8_t* modulus, std::size_t size) noexcept;
 
 // Encrypts `plaintext` under the modulus text with e = 65537. Each block's

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ct.h"
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 #include "rsa/prime.h"
 #include "rsa/private_exponent.h"
 #include "rsa/rsa_key.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "reference/rsa_oracle.h"
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 
 namespace velt_test {
 

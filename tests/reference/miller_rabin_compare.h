@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "helpers/digits_twin.h"
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 #include "rsa/miller_rabin.h"
 
 namespace velt_test {

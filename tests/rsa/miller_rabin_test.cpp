@@ -10,7 +10,7 @@
 
 #include "helpers/test_util.h"
 #include "reference/miller_rabin_compare.h"
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 
 namespace {
 

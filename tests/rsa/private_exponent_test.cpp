@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 #include "helpers/test_util.h"
 
 namespace {

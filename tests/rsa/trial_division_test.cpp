@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "helpers/test_util.h"
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 #include "rsa/prime.h"
 
 namespace velt {

@@ -1,4 +1,4 @@
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "helpers/test_util.h"
-#include "rsa/bigint.h"
+#include "bignum/bigint.h"
 
 namespace velt {
 namespace {
