@@ -4,8 +4,15 @@
 
 #if VELT_LANES
 
+// Every function of this file, the kernels and the driver that inlines them,
+// is compiled for AVX-512 IFMA (clang reads its own form of the pragma).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512ifma"))), \
+                             apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512vl,avx512ifma")
+#endif
 
 #include <immintrin.h>
 
@@ -87,6 +94,10 @@ bool IfmaPowerInLanes(const MontgomeryLanes& c, std::size_t width, const LaneBat
 
 }  // namespace velt::lanes
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
