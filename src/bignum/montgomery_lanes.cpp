@@ -139,12 +139,27 @@ bool MontgomeryLanesSetup(MontgomeryLanes& lanes, const Montgomery& mont, LanePa
   if (bits > 1) {  // modulo 1 both constants are 0
     Limb x[kMontgomeryMaxLimbs], y[kMontgomeryMaxLimbs];
     Limb t[MontgomeryProductScratch(kMontgomeryMaxLimbs)];
-    // R'^2 = 2^(2v - u) R^2 / R.
-    PowerOfTwo(mont, x, bits, 2 * v - u, t);
-    MontgomeryMultiply(mont, y, x, mont.rr, t);
-    ToDigits(lanes.rr, d, y, n);
-    PowerOfTwo(mont, x, bits, v, t);
-    ToDigits(lanes.one, d, x, n);
+    if (2 * (v - u) + 1 < bits) {
+      // 2^(v - u) and 2^(2(v - u)) are below m: R' = 2^(v - u) R^2 / R and
+      // R'^2 = (2^(2(v - u)) R^2 / R) R^2 / R, three products in place of
+      // the hundreds of doublings that make the powers from 2^(bits - 1).
+      for (std::size_t i = 0; i < n; ++i) x[i] = 0;
+      x[2 * (v - u) / kLimbBits] = Limb{1} << (2 * (v - u) % kLimbBits);
+      MontgomeryMultiply(mont, y, x, mont.rr, t);
+      MontgomeryMultiply(mont, y, y, mont.rr, t);
+      ToDigits(lanes.rr, d, y, n);
+      for (std::size_t i = 0; i < n; ++i) x[i] = 0;
+      x[(v - u) / kLimbBits] = Limb{1} << ((v - u) % kLimbBits);
+      MontgomeryMultiply(mont, y, x, mont.rr, t);
+      ToDigits(lanes.one, d, y, n);
+    } else {
+      // R'^2 = 2^(2v - u) R^2 / R.
+      PowerOfTwo(mont, x, bits, 2 * v - u, t);
+      MontgomeryMultiply(mont, y, x, mont.rr, t);
+      ToDigits(lanes.rr, d, y, n);
+      PowerOfTwo(mont, x, bits, v, t);
+      ToDigits(lanes.one, d, x, n);
+    }
   }
 #endif
   return true;
