@@ -9,7 +9,6 @@
 
 const assert = require('assert');
 const crypto = require('crypto');
-const fs = require('fs');
 const path = require('path');
 
 const velt = require(path.resolve(process.argv[2]));
@@ -26,18 +25,7 @@ function check(what, fn) {
   }
 }
 
-const unescape = (field) => {
-  const bytes = [];
-  for (let i = 0; i < field.length; i++) {
-    if (field[i] === '\\' && field[i + 1] === 'x' && i + 3 < field.length) {
-      bytes.push(parseInt(field.substr(i + 2, 2), 16));
-      i += 3;
-    } else {
-      bytes.push(...Buffer.from(field[i], 'utf8'));
-    }
-  }
-  return Buffer.from(bytes);
-};
+const { unescape, readKnownAnswers } = require('./known_answers.js');
 
 const functions = {
   AESEncrypt: velt.aesEncrypt, AESDecrypt: velt.aesDecrypt,
@@ -49,8 +37,7 @@ const functions = {
 };
 
 // ---- known answers ----
-const rows = fs.readFileSync(process.argv[3], 'utf8').split('\n')
-  .filter((line) => line && !line.startsWith('#')).map((line) => line.split('\t'));
+const rows = readKnownAnswers(process.argv[3]);
 check('known answers read', () => assert(rows.length > 20));
 for (const [name, want, ...args] of rows) {
   check(`${name}(${args.join(', ')})`, () => {

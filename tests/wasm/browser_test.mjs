@@ -66,18 +66,7 @@ async function openPage() {
 }
 
 // ---- the known answers, typed into the page ----
-const unescape = (field) => {
-  const bytes = [];
-  for (let i = 0; i < field.length; i++) {
-    if (field[i] === '\\' && field[i + 1] === 'x' && i + 3 < field.length) {
-      bytes.push(parseInt(field.substr(i + 2, 2), 16));
-      i += 3;
-    } else {
-      bytes.push(...Buffer.from(field[i], 'utf8'));
-    }
-  }
-  return Buffer.from(bytes);
-};
+const { unescape, readKnownAnswers } = createRequire(import.meta.url)('../hosts/known_answers.js');
 const asText = (bytes) => {
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
@@ -118,8 +107,7 @@ async function runOperation(page, op, [input, key, exponent]) {
 
 test('every operation through the page gives the known answers', async () => {
   const { context, page, problems } = await openPage();
-  const rows = readFileSync(process.env.VELT_KNOWN_ANSWERS, 'utf8').split('\n')
-    .filter((line) => line && !line.startsWith('#')).map((line) => line.split('\t'));
+  const rows = readKnownAnswers(process.env.VELT_KNOWN_ANSWERS);
   const seen = new Set();
   let typed = 0;
   for (const [name, want, ...fields] of rows) {

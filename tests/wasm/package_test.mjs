@@ -17,18 +17,7 @@ const require = createRequire(import.meta.url);
 const veltCjs = require(join(packageDir, 'index.cjs'));
 const wasmBytes = readFileSync(join(packageDir, 'velt_crypt.wasm'));
 
-const unescape = (field) => {
-  const bytes = [];
-  for (let i = 0; i < field.length; i++) {
-    if (field[i] === '\\' && field[i + 1] === 'x' && i + 3 < field.length) {
-      bytes.push(parseInt(field.substr(i + 2, 2), 16));
-      i += 3;
-    } else {
-      bytes.push(...Buffer.from(field[i], 'utf8'));
-    }
-  }
-  return Buffer.from(bytes);
-};
+const { unescape, readKnownAnswers } = require('../hosts/known_answers.js');
 
 const byName = (api) => ({
   AESEncrypt: api.aesEncrypt, AESDecrypt: api.aesDecrypt, DESEncrypt: api.desEncrypt,
@@ -38,8 +27,7 @@ const byName = (api) => ({
 });
 
 test('the known answers through the ES module, its default export and a loaded instance', async () => {
-  const rows = readFileSync(process.env.VELT_KNOWN_ANSWERS, 'utf8').split('\n')
-    .filter((line) => line && !line.startsWith('#')).map((line) => line.split('\t'));
+  const rows = readKnownAnswers(process.env.VELT_KNOWN_ANSWERS);
   assert.ok(rows.length > 20);
   for (const api of [velt, velt.default, await velt.load(wasmBytes)]) {
     const functions = byName(api);
@@ -57,8 +45,7 @@ test('the known answers through the ES module, its default export and a loaded i
 });
 
 test('the Promise forms through the ES module and a loaded instance: known answers, in the worker', async () => {
-  const rows = readFileSync(process.env.VELT_KNOWN_ANSWERS, 'utf8').split('\n')
-    .filter((line) => line && !line.startsWith('#')).map((line) => line.split('\t'));
+  const rows = readKnownAnswers(process.env.VELT_KNOWN_ANSWERS);
   for (const api of [velt, await velt.load(wasmBytes)]) {
     const functions = byName(api);
     for (const [name, want, ...args] of rows) {
