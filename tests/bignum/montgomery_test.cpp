@@ -264,8 +264,9 @@ Bytes PowerOfTwoModulo(int bits, const Bytes& m, std::size_t size) {
 // R mod m and R^2 mod m from both setups (the division for public moduli,
 // the square chain for secret ones) on random odd moduli of every length,
 // and on the moduli whose division takes the rare turns: 2^(b-1) + 1 (a
-// quotient digit one too large, whose multiple goes back), all ones, 1, and
-// a top limb of 1 (the widest shift).
+// quotient digit one too large, whose multiple goes back), all ones, 1, a
+// top limb of 1 (the widest shift), and a top limb of 0 (a divisor of fewer
+// limbs than R and R^2 have).
 TEST(MontgomerySetup, PowersOfTwoAgreeWithLibTomMath) {
   auto rng = velt_test::MakeRng(5);
   velt_test::ForEachPath<MontgomeryPath>([&](MontgomeryPath path) {
@@ -285,10 +286,20 @@ TEST(MontgomerySetup, PowersOfTwoAgreeWithLibTomMath) {
         low.back() |= 1;
         moduli.push_back(low);
       }
+      if (size % 8 == 3 && size > 24) {  // the top limb's three bytes zero
+        Bytes short_top = RandomBytes(rng, size);
+        short_top[0] = short_top[1] = short_top[2] = 0;
+        short_top[3] |= 0x80;
+        moduli.push_back(short_top);
+      }
       for (std::size_t i = 0; i < moduli.size(); ++i) {
         moduli[i].back() |= 1;
         SCOPED_TRACE(testing::Message() << size << " bytes, modulus " << i);
         Montgomery pub, secret;
+        for (Montgomery* mont : {&pub, &secret}) {  // what a set-up leaves unwritten shows
+          std::fill(std::begin(mont->one), std::end(mont->one), ~Limb{0});
+          std::fill(std::begin(mont->rr), std::end(mont->rr), ~Limb{0});
+        }
         ASSERT_TRUE(velt::MontgomerySetup(pub, moduli[i].data(), size, path));
         ASSERT_TRUE(velt::MontgomerySetupSecret(secret, moduli[i].data(), size, path));
         const std::size_t n = pub.n;
@@ -421,6 +432,23 @@ TEST(Montgomery, DigitTwinPowersAgreeWithLibTomMath) {
       velt::digits::PowerF4(velt::twin::kPortableKernels, engine.mont, r.data(), b.data());
       EXPECT_EQ(engine.ToBytes(r), Expected(base, Bytes{0x01, 0x00, 0x01}, m));
     }
+    // A modulus with a square factor, 9t, and the base 3t, whose square is
+    // 0 mod 9t: the products come to the modulus itself, which the results
+    // bring down to 0.
+    Bytes t = RandomBytes(rng, size);
+    t[0] = static_cast<std::uint8_t>(0x10 | (t[0] & 0x07));
+    t.back() |= 1;
+    Mp tt(t), nine_t, three_t;
+    ASSERT_EQ(mp_mul_d(&tt.v, 9, &nine_t.v), MP_OKAY);
+    ASSERT_EQ(mp_mul_d(&tt.v, 3, &three_t.v), MP_OKAY);
+    Engine square_factor(nine_t.ToBytes(size), MontgomeryPath::kPortable);
+    velt::digits::Setup(square_factor.mont);
+    const auto b = square_factor.Limbs(three_t.ToBytes(size));
+    velt::digits::Power(velt::twin::kPortableKernels, square_factor.mont, r.data(), b.data(),
+                        exponents[0].data(), exponents[0].size(), scratch.data());
+    EXPECT_EQ(square_factor.ToBytes(r), Bytes(size, 0));
+    velt::digits::PowerF4(velt::twin::kPortableKernels, square_factor.mont, r.data(), b.data());
+    EXPECT_EQ(square_factor.ToBytes(r), Bytes(size, 0));
   }
 }
 

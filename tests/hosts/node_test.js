@@ -114,6 +114,28 @@ for (const [what, call] of [['a number as text', () => velt.md5(123)], ['null as
   ['a string as size index', () => velt.rsaMakeKey('3')]]) {
   check(what, () => assert.throws(call, TypeError));
 }
+// The copies of the texts and the output buffers are wiped once a call that
+// reached the library returns, whether it succeeded or failed: every Buffer
+// the package allocated for the calls is all zeros afterwards.
+check('copies of the texts and the outputs are wiped', () => {
+  const made = [];
+  const alloc = Buffer.alloc;
+  Buffer.alloc = (...args) => {
+    const b = alloc(...args);
+    made.push(b);
+    return b;
+  };
+  try {
+    const cipher = velt.aesEncrypt('a secret text', 'a secret key');
+    assert.deepStrictEqual(velt.aesDecrypt(cipher, 'a secret key'), Buffer.from('a secret text'));
+    velt.rsaMakeKey(0);
+    assert.throws(() => velt.rsaDecrypt(velt.rsaEncrypt('abc', pair.modulus), pair.modulus, '01'));
+  } finally {
+    Buffer.alloc = alloc;
+  }
+  assert(made.length >= 15, `${made.length} buffers`);
+  made.forEach((b, i) => assert(b.every((x) => x === 0), `buffer ${i} (${b.length} bytes) not wiped`));
+});
 check('a zero byte error names function and argument', () => assert.throws(() => velt.aesEncrypt('t', 'k\0'),
   (e) => e.function === 'AESEncrypt' && e.argument === 'key' && e.status === -3));
 check('a TypeError names function and argument', () =>

@@ -305,6 +305,8 @@ TEST(RSAText, StatusTable) {
                               .get()),
        "", STATUS_INVALID_VALUE},
       {"even modulus", kDecrypt, one, "8" + std::string(31, '0'), key.d, STATUS_INVALID_VALUE},
+      {"block above an even modulus", kDecrypt, std::string(32, 'F'), "8" + std::string(31, '0'),
+       key.d, STATUS_OUT_OF_RANGE},
       // The empty text needs no block, whatever the modulus.
       {"empty text, even modulus", kEncrypt, "", "8" + std::string(31, '0'), "", STATUS_OK},
   };

@@ -169,6 +169,39 @@ bool HoldsAPieceOf(const std::vector<unsigned char>& memory, const std::string& 
 }
 #endif
 
+#if VELT_STACK_SCAN
+// Lays `value` over the dead stack below the caller's frame.
+__attribute__((noinline)) void FillDeadStack(unsigned char value) {
+  unsigned char area[velt_test::kDeadStackDepth];
+  std::memset(area, value, sizeof area);
+  __asm__ volatile("" : : "r"(area) : "memory");  // the stores stay
+}
+#endif
+
+// WipeStackBelow zeroes kStackWipeBytes below its caller's frame: of a
+// pattern laid there beforehand nothing is left in that depth (less a page at
+// each end for the frames of the calls), and the pattern below it shows that
+// the scan sees the stack.
+TEST(StackWipe, WipeStackBelowClearsItsWholeDepth) {
+#if VELT_STACK_SCAN
+  std::vector<unsigned char> stack = velt_test::DeadStackBuffer();
+  constexpr std::size_t kPage = 4096;
+  ASSERT_GE(stack.size(), kStackWipeBytes + 2 * kPage);
+  FillDeadStack(0xA5);
+  WipeStackBelow();
+  velt_test::CopyDeadStack(stack);
+  const auto at = [&](std::size_t offset) {
+    return stack.begin() + static_cast<std::ptrdiff_t>(offset);
+  };
+  EXPECT_EQ(std::count(at(kPage), at(kStackWipeBytes - kPage), 0xA5), 0)
+      << "pattern left within the wiped depth";
+  EXPECT_GT(std::count(at(kStackWipeBytes + kPage), at(kStackWipeBytes + 2 * kPage), 0xA5), 0)
+      << "the pattern below the wiped depth is not seen";
+#else
+  GTEST_SKIP() << "no stack of its own to scan in this build";
+#endif
+}
+
 // Every digest's working memory: its last step pads the text's tail in a
 // block of its own, and its compression reads the text's blocks; neither may
 // leave a copy of the text on the stack. The states and digests live on the

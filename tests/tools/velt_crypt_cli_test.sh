@@ -56,6 +56,9 @@ for family in aes des blowfish; do
   printf 'secret\n' >"$WORK/key"
   expect_eq "$family key file line break" "$("$TOOL" "$family-encrypt" --key-file "$WORK/key" x)" \
     "$("$TOOL" "$family-encrypt" --key=secret x)"
+  printf 'secret\r\n' >"$WORK/key"
+  expect_eq "$family key file CRLF line break" "$("$TOOL" "$family-encrypt" --key-file "$WORK/key" x)" \
+    "$("$TOOL" "$family-encrypt" --key=secret x)"
 
   expect_status "$family-decrypt of 15 digits" 2 STATUS_BAD_LENGTH -- \
     "$TOOL" "$family-decrypt" -k k 0123456789ABCDE
@@ -118,7 +121,9 @@ expect_status "rsa-decrypt of nothing, odd exponent" 2 STATUS_BAD_LENGTH -- \
   "$TOOL" rsa-decrypt --modulus "$modulus" --exponent 123 ""
 
 # ---- rsa-keygen --output: a new file of mode 0600 ---------------------------------
-(
+# A group, not a subshell, so that its checks count; the umask is put back after.
+{
+  umask_before="$(umask)"
   umask 022
   "$TOOL" rsa-keygen --size 0 -o "$WORK/out.rsa" && pass || fail "rsa-keygen -o"
   expect_eq "rsa-keygen -o mode" "$(stat -c %a "$WORK/out.rsa")" 600
@@ -145,7 +150,8 @@ expect_status "rsa-decrypt of nothing, odd exponent" 2 STATUS_BAD_LENGTH -- \
     "$TOOL" rsa-keygen --size 0 --force
   expect_status "-o of rsa-keygen --size 6" 4 STATUS_BAD_SIZE -- "$TOOL" rsa-keygen --size 6 -o "$WORK/bad.rsa"
   [ ! -e "$WORK/bad.rsa" ] && pass || fail "a failed rsa-keygen left a key file"
-)
+  umask "$umask_before"
+}
 
 expect_status "rsa-keygen --size 6" 4 STATUS_BAD_SIZE -- "$TOOL" rsa-keygen --size 6
 expect_status "rsa-keygen --size -1" 4 STATUS_BAD_SIZE -- "$TOOL" rsa-keygen --size -1
