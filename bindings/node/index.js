@@ -120,31 +120,51 @@ function library() {
 // Whether a string has a UTF-8 form: no lone surrogate.
 const wellFormed = (s) => (typeof s.isWellFormed === 'function' ? s.isWellFormed() : !/\p{Cs}/u.test(s));
 
-// A NUL-terminated copy of the text argument `arg` of `fn`.
+// A NUL-terminated copy of the text argument `arg` of `fn`. A string is encoded
+// straight into the copy, so that no other buffer holds its bytes.
 function cText(value, fn, arg) {
-  let bytes;
+  let c;
   if (typeof value === 'string') {
     if (!wellFormed(value)) {
       throw new TypeError(`${fn}: argument '${arg}' is not a well-formed string (a lone surrogate has no UTF-8 form)`);
     }
-    bytes = Buffer.from(value, 'utf8');
+    c = Buffer.alloc(Buffer.byteLength(value, 'utf8') + 1);
+    c.write(value, 0, 'utf8');
   } else if (value instanceof Uint8Array) {
-    bytes = Buffer.from(value.buffer, value.byteOffset, value.byteLength);
+    c = Buffer.alloc(value.byteLength + 1);
+    c.set(value);
   } else {
     throw new TypeError(`${fn}: argument '${arg}' must be a string, Buffer or Uint8Array, not ${value === null ? 'null' : typeof value}`);
   }
-  if (bytes.includes(0)) throw new VeltCryptError(STATUS.STATUS_BAD_CHARACTER, fn, 'the text holds a zero byte', arg);
-  const c = Buffer.alloc(bytes.length + 1);
-  bytes.copy(c);
+  if (c.indexOf(0) !== c.length - 1) {
+    c.fill(0);
+    throw new VeltCryptError(STATUS.STATUS_BAD_CHARACTER, fn, 'the text holds a zero byte', arg);
+  }
   return c;
+}
+
+// The copies of a call's text arguments, given as [value, name] pairs; when one
+// is refused, the copies made before it are wiped.
+function cTexts(fn, ...pairs) {
+  const copies = [];
+  try {
+    for (const [value, arg] of pairs) copies.push(cText(value, fn, arg));
+  } catch (e) {
+    for (const c of copies) c.fill(0);
+    throw e;
+  }
+  return copies;
 }
 
 // One call, planned: the function, its arguments, the output buffers, and
 // how the result is read from them. A size of 0 means the function refuses
 // these lengths: `refused` is thrown without a call.
 function plan(fn, size, refused, args, finish) {
-  if (size <= 0) throw new VeltCryptError(refused, fn);
-  if (size > 0x7fffffff) throw new VeltCryptError(STATUS.STATUS_NO_MEMORY, fn, 'the output would not fit in a Buffer');
+  if (size <= 0 || size > 0x7fffffff) {
+    for (const b of args) if (Buffer.isBuffer(b)) b.fill(0);
+    if (size <= 0) throw new VeltCryptError(refused, fn);
+    throw new VeltCryptError(STATUS.STATUS_NO_MEMORY, fn, 'the output would not fit in a Buffer');
+  }
   return { fn, args, outputs: [Buffer.alloc(size)], finish };
 }
 
@@ -226,15 +246,13 @@ const padded = (length, block) =>
 const modulusOk = (m) => m >= 32 && m <= 1024 && m % 32 === 0;
 
 function encryptPlan(fn, block, text, key) {
-  const t = cText(text, fn, 'text');
-  const k = cText(key, fn, 'key');
+  const [t, k] = cTexts(fn, [text, 'text'], [key, 'key']);
   const size = 2 * padded(t.length - 1, block) + 1;
   return plan(fn, size, STATUS.STATUS_NO_MEMORY, [t, k], textOf(size - 1));
 }
 
 function decryptPlan(fn, digits, ciphertext, key) {
-  const c = cText(ciphertext, fn, 'ciphertext');
-  const k = cText(key, fn, 'key');
+  const [c, k] = cTexts(fn, [ciphertext, 'ciphertext'], [key, 'key']);
   const n = c.length - 1;
   return plan(fn, n > 0 && n % digits === 0 ? n / 2 + 1 : 0, STATUS.STATUS_BAD_LENGTH, [c, k], bytesOf(-1));
 }
@@ -270,8 +288,7 @@ function rsaMakeKeyPlan(sizeIndex) {
 }
 
 function rsaEncryptPlan(text, modulus) {
-  const t = cText(text, 'RSAEncrypt', 'text');
-  const m = cText(modulus, 'RSAEncrypt', 'modulus');
+  const [t, m] = cTexts('RSAEncrypt', [text, 'text'], [modulus, 'modulus']);
   const digits = m.length - 1;
   const blocks = modulusOk(digits) ? Math.ceil((t.length - 1) / (digits / 4 - 2)) : 0;
   const size = modulusOk(digits) ? blocks * digits + 1 : 0;
@@ -279,9 +296,8 @@ function rsaEncryptPlan(text, modulus) {
 }
 
 function rsaDecryptPlan(ciphertext, modulus, privateExponent) {
-  const c = cText(ciphertext, 'RSADecrypt', 'ciphertext');
-  const m = cText(modulus, 'RSADecrypt', 'modulus');
-  const d = cText(privateExponent, 'RSADecrypt', 'privateExponent');
+  const [c, m, d] = cTexts('RSADecrypt', [ciphertext, 'ciphertext'], [modulus, 'modulus'],
+    [privateExponent, 'privateExponent']);
   const [t, digits, e] = [c.length - 1, m.length - 1, d.length - 1];
   // The empty ciphertext (that of the empty text) is whole blocks too: none.
   const ok = modulusOk(digits) && t % digits === 0 && e >= 2 && e % 2 === 0;

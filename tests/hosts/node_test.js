@@ -114,9 +114,10 @@ for (const [what, call] of [['a number as text', () => velt.md5(123)], ['null as
   ['a string as size index', () => velt.rsaMakeKey('3')]]) {
   check(what, () => assert.throws(call, TypeError));
 }
-// The copies of the texts and the output buffers are wiped once a call that
-// reached the library returns, whether it succeeded or failed: every Buffer
-// the package allocated for the calls is all zeros afterwards.
+// The copies of the texts and the output buffers are wiped once a call
+// returns, whether it succeeded, failed in the library or was refused by the
+// package before the call (a length, a zero byte in a later text): every
+// Buffer the package allocated for the calls is all zeros afterwards.
 check('copies of the texts and the outputs are wiped', () => {
   const made = [];
   const alloc = Buffer.alloc;
@@ -130,6 +131,10 @@ check('copies of the texts and the outputs are wiped', () => {
     assert.deepStrictEqual(velt.aesDecrypt(cipher, 'a secret key'), Buffer.from('a secret text'));
     velt.rsaMakeKey(0);
     assert.throws(() => velt.rsaDecrypt(velt.rsaEncrypt('abc', pair.modulus), pair.modulus, '01'));
+    assert.throws(() => velt.aesDecrypt('ABC', 'a secret key'), (e) => e.status === velt.STATUS_BAD_LENGTH);
+    assert.throws(() => velt.aesEncrypt('a secret text', 'key\0'), (e) => e.argument === 'key');
+    assert.throws(() => velt.rsaDecrypt('00', pair.modulus, 'a secret'), (e) => e.status === velt.STATUS_BAD_LENGTH);
+    assert.throws(() => velt.base64Encode(new Uint8Array([1, 0, 2])), (e) => e.argument === 'text');
   } finally {
     Buffer.alloc = alloc;
   }
