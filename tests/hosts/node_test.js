@@ -118,7 +118,11 @@ for (const [what, call] of [['a number as text', () => velt.md5(123)], ['null as
 // returns, whether it succeeded, failed in the library or was refused by the
 // package before the call (a length, a zero byte in a later text): every
 // Buffer the package allocated for the calls is all zeros afterwards.
+// (The WebAssembly package, which this file tests too, keeps its copies in the
+// module's memory: its own test looks there.)
+const copiesInBuffers = require(path.join(path.resolve(process.argv[2]), 'package.json')).name === 'velt-crypt';
 check('copies of the texts and the outputs are wiped', () => {
+  if (!copiesInBuffers) return;
   const made = [];
   const alloc = Buffer.alloc;
   Buffer.alloc = (...args) => {

@@ -172,6 +172,56 @@ test('a random source that fails makes RSAMakeKey and RSAEncrypt fail with STATU
   assert.equal(x.RSAEncrypt(text, n, m), velt.STATUS_INVALID_VALUE);
 });
 
+// No copy of a key or a text stays behind, neither in the module's memory nor
+// in the UTF-8 forms of the strings: after calls that succeed, fail in the
+// library, or are refused by the package (a length, a zero byte in a later text).
+test('copies of keys and texts are wiped, in the module memory and in the UTF-8 forms', async () => {
+  let instance;
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async (...args) => {
+    const made = await instantiate(...args);
+    instance = made.instance || made;
+    return made;
+  };
+  const encoded = [];
+  const encode = TextEncoder.prototype.encode;
+  TextEncoder.prototype.encode = function (...args) {
+    const bytes = encode.apply(this, args);
+    encoded.push(bytes);
+    return bytes;
+  };
+  try {
+    const api = await velt.load(wasmBytes);
+    const key = `key ${Math.random().toString(36).slice(2)}`;
+    const text = `text ${Math.random().toString(36).slice(2)}`;
+    const pair = api.rsaMakeKey(0);
+    // Each call alone, the memory searched after it: a later call may reuse
+    // and overwrite the blocks an earlier one left unwiped.
+    const calls = [
+      () => api.aesEncrypt(text, key),
+      () => api.aesDecrypt(api.aesEncrypt(text, key), key),
+      () => api.rsaEncrypt(text, pair.modulus),
+      () => api.rsaDecrypt(api.rsaEncrypt(text, pair.modulus), pair.modulus, pair.privateExponent),
+      () => assert.throws(() => api.rsaDecrypt(api.rsaEncrypt(text, pair.modulus), pair.modulus, '01')),
+      () => assert.throws(() => api.aesDecrypt('ABC', key), (e) => e.status === velt.STATUS_BAD_LENGTH),
+      () => assert.throws(() => api.blowfishEncrypt(text, `${key}\0`), (e) => e.argument === 'key'),
+      () => api.rsaMakeKey(0),
+    ];
+    calls.forEach((call, i) => {
+      call();
+      const memory = Buffer.from(instance.exports.memory.buffer);
+      for (const secret of [key, text, pair.privateExponent]) {
+        assert.equal(memory.indexOf(secret), -1, `call ${i}: ${secret.slice(0, 8)}... left in the module's memory`);
+      }
+    });
+    assert.ok(encoded.length >= 8, `${encoded.length} UTF-8 forms`);
+    encoded.forEach((b, i) => assert.ok(b.every((x) => x === 0), `UTF-8 form ${i} (${b.length} bytes) not wiped`));
+  } finally {
+    WebAssembly.instantiate = instantiate;
+    TextEncoder.prototype.encode = encode;
+  }
+});
+
 test('large texts grow the memory and still come back', () => {
   const text = Buffer.alloc(40 << 20, 0x61); // 40 MiB: beyond the first memory size
   const cipher = velt.blowfishEncrypt(text, 'k');
