@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Scans the machine code of the vector functions (namespace velt::vec) of a
 built library for secret-dependent control flow and memory indices.
 
@@ -9,20 +9,18 @@ index memory only by pointers and counters. A register's value at an
 instruction counts as a counter when the last write to it before that
 instruction (in address order) is a constant, xor with itself, an addition or
 subtraction of a constant to a counter (add, sub, inc, dec), or a copy or a
-constant offset (lea)
-of a counter;
-an argument register not yet written is one too when the parameter is a pointer(
-    pointers are public; a value passed as a number may be secret,
-                         so the kernels take secrets and lengths through pointers)
-        .The check then fails on -
-    a conditional jump whose flags come from anything but a compare,
-    test, addition or subtraction of counters and constants;
+constant offset (lea) of a counter; an argument register not yet written is one
+too when the parameter is a pointer (pointers are public; a value passed as a
+number may be secret, so the kernels take secrets and lengths through
+pointers). The check then fails on
+- a conditional jump whose flags come from anything but a compare, test,
+  addition or subtraction of counters and constants;
 - a memory operand indexed by a register that is not a counter;
-  - a memory access under a mask register (a masked load or store may leave
-    the masked-out part unread, so which part is read could depend on data).
-It prints every function it scanned and each finding, and fails when it
-finds none of the namespace's functions (so that a renamed namespace cannot
-pass by scanning nothing).
+- a memory access under a mask register (a masked load or store may leave the
+  masked-out part unread, so which part is read could depend on data).
+It prints every function it scanned and each finding, and fails when it finds
+none of the namespace's functions (so that a renamed namespace cannot pass by
+scanning nothing).
 """
 import re
 import subprocess
@@ -36,7 +34,7 @@ def pointer_args(signature):
     """The registers of a function's pointer parameters (the System V order),
     from its demangled name: only pointers (and what is loaded through them
     from counters) are public, every argument passed by value may be secret."""
-    depth, start, params = 0, None, None
+    depth, params = 0, None
     for i in range(len(signature) - 1, -1, -1):
         ch = signature[i]
         if ch == ")":
@@ -50,22 +48,11 @@ def pointer_args(signature):
                 break
     if params is None:
         return set()
-    out, level, cur = [], 0, ""
-    for ch in params:
-        if ch in "<(":
-            level += 1
-        elif ch in ">)":
-            level -= 1
-        if ch == "," and level == 0:
-            out.append(cur.strip())
-            cur = ""
-        else:
-            cur += ch
-    if cur.strip():
-        out.append(cur.strip())
-    return {ARG_ORDER[i] for i, t in enumerate(out[:6]) if t.endswith("*")
-  }
-# 64 - bit names of the general registers, from any of their widths.
+    return {ARG_ORDER[i] for i, t in enumerate(split_top(params, "<(", ">)")[:6])
+            if t.endswith("*")}
+
+
+# 64-bit names of the general registers, from any of their widths.
 ALIASES = {}
 for base in ["ax", "bx", "cx", "dx", "si", "di", "bp", "sp"]:
     full = "r" + base
@@ -79,15 +66,14 @@ for i in range(8, 16):
         ALIASES["r%d%s" % (i, suffix)] = "r%d" % i
 
 FLAG_SETTERS_OK = {"cmp", "test", "add", "sub", "inc", "dec"}
-#Instructions that leave the flags alone(searched past for the setter).
+# Instructions that leave the flags alone (searched past for the flag setter).
+KEEPS_FLAGS_PREFIXES = ("v", "mov", "lea", "nop", "cmov", "set")
+KEEPS_FLAGS = {"kmovb", "kmovw", "kmovd", "kmovq", "mulx", "shlx", "shrx", "sarx", "rorx",
+               "andn", "pdep", "pext", "xchg", "push", "pop", "lfence", "sfence"}
+
+
 def keeps_flags(mnemonic):
-    return (mnemonic.startswith("v") or mnemonic.startswith("mov") or mnemonic.startswith("lea")
-            or mnemonic.startswith("nop") or mnemonic in {"kmovb", "kmovw", "kmovd", "kmovq",
-                                                           "mulx", "shlx", "shrx", "sarx",
-                                                           "rorx", "andn", "pdep", "pext",
-                                                           "xchg", "push", "pop", "cmov"}
-            or mnemonic.startswith("cmov") or mnemonic.startswith("set")
-            or mnemonic.startswith("j") is False and mnemonic in {"lfence", "sfence"})
+    return mnemonic.startswith(KEEPS_FLAGS_PREFIXES) or mnemonic in KEEPS_FLAGS
 
 
 def reg(name):
@@ -109,13 +95,13 @@ def parse(objdump):
     return functions
 
 
-def operands(text):
-#Splits at commas outside parentheses.
+def split_top(text, opens="(", closes=")"):
+    """Splits at the commas outside brackets."""
     out, depth, cur = [], 0, ""
     for ch in text:
-        if ch == "(":
+        if ch in opens:
             depth += 1
-        elif ch == ")":
+        elif ch in closes:
             depth -= 1
         if ch == "," and depth == 0:
             out.append(cur.strip())
@@ -125,6 +111,10 @@ def operands(text):
     if cur.strip():
         out.append(cur.strip())
     return out
+
+
+def operands(text):
+    return split_top(text)
 
 
 def is_imm(op):
