@@ -76,15 +76,33 @@ bool HostHasAdx() {
   return adx && bmi2;
 }
 
-void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng,
-            bool force_adx = false) {
-  std::vector<std::uint8_t> m(size), base(size), exponent(size);
-  for (auto& b : m) b = static_cast<std::uint8_t>(rng());
+// `size` random bytes.
+std::vector<std::uint8_t> RandomBytes(std::size_t size, std::mt19937_64& rng) {
+  std::vector<std::uint8_t> v(size);
+  for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+  return v;
+}
+
+// A random odd modulus of `size` bytes, its top bit set.
+std::vector<std::uint8_t> RandomModulus(std::size_t size, std::mt19937_64& rng) {
+  auto m = RandomBytes(size, rng);
   m[0] |= 0x80;
   m[size - 1] |= 1;
-  for (auto& b : base) b = static_cast<std::uint8_t>(rng());
+  return m;
+}
+
+// A random base of `size` bytes, below every modulus RandomModulus makes.
+std::vector<std::uint8_t> RandomBase(std::size_t size, std::mt19937_64& rng) {
+  auto base = RandomBytes(size, rng);
   base[0] &= 0x7F;
-  for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
+  return base;
+}
+
+void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng,
+            bool force_adx = false) {
+  auto m = RandomModulus(size, rng);
+  auto base = RandomBase(size, rng);
+  auto exponent = RandomBytes(size, rng);
   velt::Montgomery mont;
   if (force_adx) {
     // Set up on the portable path, then switch the rows to MULX/ADX.
@@ -111,11 +129,8 @@ void Engine(velt::MontgomeryPath path, std::size_t size, std::mt19937_64& rng,
 // digit, which valgrind cannot run) at every width, with the bases and the
 // exponent secret.
 void Lanes(std::size_t size, std::size_t exponent_size, std::size_t width, std::mt19937_64& rng) {
-  std::vector<std::uint8_t> m(size), exponent(exponent_size);
-  for (auto& b : m) b = static_cast<std::uint8_t>(rng());
-  m[0] |= 0x80;
-  m[size - 1] |= 1;
-  for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
+  auto m = RandomModulus(size, rng);
+  auto exponent = RandomBytes(exponent_size, rng);
   velt::Montgomery mont;
   velt::MontgomeryLanes lanes;
   Expect(velt::MontgomerySetup(mont, m.data(), size, velt::MontgomeryPath::kPortable), "setup");
@@ -148,13 +163,9 @@ void Lanes(std::size_t size, std::size_t exponent_size, std::size_t width, std::
 // modulus secret, as key generation's candidates are, then the powers with
 // the base and the exponent secret.
 void DigitTwin(std::size_t size, std::mt19937_64& rng) {
-  std::vector<std::uint8_t> m(size), base(size), exponent(size);
-  for (auto& b : m) b = static_cast<std::uint8_t>(rng());
-  m[0] |= 0x80;
-  m[size - 1] |= 1;
-  for (auto& b : base) b = static_cast<std::uint8_t>(rng());
-  base[0] &= 0x7F;
-  for (auto& b : exponent) b = static_cast<std::uint8_t>(rng());
+  auto m = RandomModulus(size, rng);
+  auto base = RandomBase(size, rng);
+  auto exponent = RandomBytes(size, rng);
   velt::Montgomery mont;
   Expect(velt::MontgomerySetup(mont, m.data(), size, velt::MontgomeryPath::kPortable), "setup");
   Secret(mont.m, sizeof mont.m);
