@@ -41,6 +41,13 @@ struct RsaKey {
   std::vector<std::string> plain_blocks;   // those blocks raised to d: the encoded blocks
 };
 
+// Whether the key's ciphertext decrypts to `text` through the library.
+bool DecryptsTo(const RsaKey& key, const std::string& text) {
+  std::vector<char> out(key.cipher.size() + 1);
+  return RSADecrypt(key.cipher.c_str(), key.n.c_str(), key.d.c_str(), out.data()) == 0 &&
+         text == out.data();
+}
+
 std::vector<std::string> SplitBlocks(const std::string& hex, std::size_t digits) {
   std::vector<std::string> blocks;
   for (std::size_t i = 0; i + digits <= hex.size(); i += digits)
@@ -198,11 +205,7 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
       enc.engine = EnginePath();
       // The library's blocks, raised to 65537 by the peer, are its ciphertext.
       enc.verify = [key, up, &text]() mutable -> std::string {
-        std::vector<char> out(key->cipher.size() + 1);
-        if (RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), out.data()) != 0 ||
-            text != out.data()) {
-          return "the ciphertext does not decrypt";
-        }
+        if (!DecryptsTo(*key, text)) return "the ciphertext does not decrypt";
         if (!up.Run()) return "the peer failed";
         return up.Hex() == key->cipher ? "" : "the peer's exponentiation differs";
       };
@@ -215,11 +218,7 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
       dec.library_id = "RSADecrypt/" + bits;
       dec.engine = EnginePath();
       dec.verify = [key, down, &text]() mutable -> std::string {
-        std::vector<char> out(key->cipher.size() + 1);
-        if (RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), out.data()) != 0 ||
-            text != out.data()) {
-          return "the ciphertext does not decrypt";
-        }
+        if (!DecryptsTo(*key, text)) return "the ciphertext does not decrypt";
         if (!down.Run()) return "the peer failed";
         std::string expected;
         for (const auto& b : key->plain_blocks) expected += b;
@@ -270,11 +269,7 @@ std::vector<Workload> MakeWorkloads(const std::regex& selected) {
                  [down](char*) mutable { return down.Run() ? 0 : -1; }, digits + 1};
     dec.engine = EnginePath();
     dec.verify = [key, down, &text]() mutable -> std::string {
-      std::vector<char> out(key->cipher.size() + 1);
-      if (RSADecrypt(key->cipher.c_str(), key->n.c_str(), key->d.c_str(), out.data()) != 0 ||
-          text != out.data()) {
-        return "the ciphertext does not decrypt";
-      }
+      if (!DecryptsTo(*key, text)) return "the ciphertext does not decrypt";
       if (!down.Run()) return "the peer failed";
       return down.Hex() == key->plain_blocks[0] ? "" : "the peer's exponentiation differs";
     };
