@@ -34,24 +34,8 @@ void ToResidue(const Montgomery& mont, std::uint64_t* d, const Limb* x, Limb* li
   ToDigits(d, 4 * Quads(mont.n), limbs, mont.n);
 }
 
-// r = v mod m in n limbs, for digits v below 2m: one subtraction of m, kept
-// by a mask.
-void FromResidue(const Montgomery& mont, Limb* r, std::uint64_t* v) noexcept {
-  const std::size_t k = 4 * Quads(mont.n);
-  std::uint64_t less[kMontgomeryMaxDigits];
-  std::uint64_t borrow = 0;
-  for (std::size_t j = 0; j < k; ++j) {
-    const std::uint64_t d = v[j] - mont.digit_m[j] - borrow;
-    less[j] = d & kMask;
-    borrow = d >> 63;
-  }
-  const std::uint64_t keep = borrow - 1;  // all ones when v >= m
-  for (std::size_t j = 0; j < k; ++j) v[j] = (less[j] & keep) | (v[j] & ~keep);
-  FromDigits(r, mont.n, v, k);
-  SecureWipe(less, sizeof less);
-}
-
-// c = v mod m for digits v below 2m.
+// c = v mod m for digits v below 2m: one subtraction of m, kept by a mask
+// (c and v apart).
 void Reduced(const Montgomery& mont, std::uint64_t* c, const std::uint64_t* v) noexcept {
   const std::size_t k = 4 * Quads(mont.n);
   std::uint64_t borrow = 0;
@@ -62,6 +46,14 @@ void Reduced(const Montgomery& mont, std::uint64_t* c, const std::uint64_t* v) n
   }
   const std::uint64_t keep = borrow - 1;  // all ones when v >= m
   for (std::size_t j = 0; j < k; ++j) c[j] = (c[j] & keep) | (v[j] & ~keep);
+}
+
+// r = v mod m in n limbs, for digits v below 2m.
+void FromResidue(const Montgomery& mont, Limb* r, const std::uint64_t* v) noexcept {
+  std::uint64_t reduced[kMontgomeryMaxDigits];
+  Reduced(mont, reduced, v);
+  FromDigits(r, mont.n, reduced, 4 * Quads(mont.n));
+  SecureWipe(reduced, sizeof reduced);
 }
 
 std::uint64_t BitOf(const std::uint8_t* be, std::size_t size, std::size_t i) noexcept {
