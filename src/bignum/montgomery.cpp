@@ -81,17 +81,6 @@ void CopyLimbs(Limb* r, const Limb* a, std::size_t n) noexcept {
   for (std::size_t i = 0; i < n; ++i) r[i] = a[i];
 }
 
-// Bits [at, at + width) of a big-endian number; the positions are public.
-unsigned WindowAt(const std::uint8_t* be, std::size_t size, std::size_t at,
-                  unsigned width) noexcept {
-  unsigned v = 0;
-  for (unsigned k = 0; k < width; ++k) {
-    const std::size_t bit = at + k;
-    v |= static_cast<unsigned>((be[size - 1 - bit / 8] >> (bit % 8)) & 1) << k;
-  }
-  return v;
-}
-
 // r = table[index], reading every entry; 16 bytes at a time (the compiler's
 // vector type: SSE2 registers on x86) over the whole limbs of two.
 void ReadEntry(Limb* r, const Limb* table, std::size_t entries, std::size_t n,

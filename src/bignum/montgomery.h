@@ -88,6 +88,19 @@ bool MontgomerySetupSecret(Montgomery& mont, const std::uint8_t* modulus, std::s
 bool RemainderLimbs(Limb* r, const Limb* u, std::size_t u_limbs, const Limb* m, std::size_t k,
                     MontgomeryPath path = MontgomeryPath::kAuto) noexcept;
 
+// Bits [at, at + width) of the big-endian number `be` of `size` bytes, the
+// lowest first: an exponent's window. Only the positions decide anything, so
+// the bits may be secret.
+inline unsigned WindowAt(const std::uint8_t* be, std::size_t size, std::size_t at,
+                         unsigned width) noexcept {
+  unsigned v = 0;
+  for (unsigned k = 0; k < width; ++k) {
+    const std::size_t bit = at + k;
+    v |= static_cast<unsigned>((be[size - 1 - bit / 8] >> (bit % 8)) & 1) << k;
+  }
+  return v;
+}
+
 // All ones when a > m, else zero (a has n limbs).
 Limb GreaterThanModulus(const Montgomery& mont, const Limb* a) noexcept;
 

@@ -16,17 +16,6 @@ void ZeroWords(std::uint64_t* r, std::size_t n) noexcept {
   for (std::size_t i = 0; i < n; ++i) r[i] = 0;
 }
 
-// Bits [at, at + width) of a big-endian number; the positions are public.
-std::uint64_t WindowAt(const std::uint8_t* be, std::size_t size, std::size_t at,
-                       unsigned width) noexcept {
-  std::uint64_t v = 0;
-  for (unsigned k = 0; k < width; ++k) {
-    const std::size_t bit = at + k;
-    v |= static_cast<std::uint64_t>((be[size - 1 - bit / 8] >> (bit % 8)) & 1) << k;
-  }
-  return v;
-}
-
 // x R' mod m in digits, for x < R: a limb product with R R' mod m.
 void ToResidue(const Montgomery& mont, std::uint64_t* d, const Limb* x, Limb* limbs,
                Limb* t) noexcept {
