@@ -32,9 +32,15 @@ case "$LANGUAGE" in
     python=python3
     "$python" -c 'import mypy' 2>/dev/null || python=/usr/bin/python3
     "$python" -c 'import mypy' 2>/dev/null || { echo "mypy not found: scripts/deps.sh installs it (python3-mypy)"; exit 1; }
-    export MYPYPATH="$SOURCE/bindings/python"
+    # The package as git holds it: the _location.py that pip install -e writes
+    # into the source folder (the release test does, beside this one) is not
+    # part of it and would change what mypy sees.
+    mkdir python
+    cp -r "$SOURCE/bindings/python/velt_crypt" python/
+    rm -rf python/velt_crypt/_location.py python/velt_crypt/__pycache__
+    export MYPYPATH="$WORK/python"
     flags=(--strict --no-incremental --cache-dir="$WORK/cache")
-    "$python" -m mypy "${flags[@]}" "$SOURCE/bindings/python/velt_crypt"
+    "$python" -m mypy "${flags[@]}" "$WORK/python/velt_crypt"
     "$python" -m mypy "${flags[@]}" "$TYPES/host.py"
     out="$("$python" -m mypy "${flags[@]}" "$TYPES/host_wrong.py" 2>&1)" && { echo "FAIL: mypy passed host_wrong.py"; exit 1; }
     expect_errors "$TYPES/host_wrong.py" "$out"
